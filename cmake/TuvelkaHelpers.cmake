@@ -1,0 +1,45 @@
+# Adds a subdirectory only once it has a CMakeLists.txt, so a folder can grow in its own time.
+function(tuvelka_optional_subdirectory dir)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+        add_subdirectory(${dir})
+    endif()
+endfunction()
+
+# One library per folder, from every .cpp in it.
+function(tuvelka_folder_library name)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(sources)
+        add_library(${name} STATIC ${sources})
+        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    else()
+        add_library(${name} INTERFACE)    # headers only, so far
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    endif()
+endfunction()
+
+# One test program per test folder, from every .cpp in it, registered with ctest.
+function(tuvelka_folder_tests name)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_executable(${name} ${sources})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "TUVELKA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# target_link_libraries that also works while a folder library is still headers only.
+function(tuvelka_link name)
+    get_target_property(type ${name} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        set(args)
+        foreach(a ${ARGN})
+            if(a STREQUAL "PUBLIC" OR a STREQUAL "PRIVATE")
+                list(APPEND args INTERFACE)
+            else()
+                list(APPEND args ${a})
+            endif()
+        endforeach()
+        target_link_libraries(${name} ${args})
+    else()
+        target_link_libraries(${name} ${ARGN})
+    endif()
+endfunction()
