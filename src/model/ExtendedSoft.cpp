@@ -3,7 +3,7 @@
 #include <bit>
 #include <cassert>
 
-using uint128 = unsigned __int128;
+__extension__ using uint128 = unsigned __int128;    // a GCC and Clang extension
 
 namespace
 {

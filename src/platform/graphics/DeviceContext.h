@@ -15,6 +15,9 @@ enum TPenStyle { psSolid, psDash, psDot, psClear };
 enum TBrushStyle { bsSolid, bsClear };
 enum TBackgroundMode { bmTransparent, bmOpaque };
 
+// What GetPixel answers for a point outside the clip, as the classic system's CLR_INVALID.
+inline constexpr TColor clInvalidPixel = 0xFFFFFFFF;
+
 struct TPenAttributes
 {
     TColor Color = clBlack;
@@ -75,12 +78,18 @@ public:
     // One-pixel frame inside the rectangle.
     void FrameRect(const TRect& Rect, TColor Color);
     // The ellipse inscribed in (Left, Top, Right, Bottom): outline by the pen, inside by the
-    // brush, right and bottom exclusive.
+    // brush, right and bottom exclusive. It covers the pixels whose centres lie inside the
+    // ellipse through the box's outer edges, and always its middle row(s) and column(s), so it
+    // touches all four sides of the box and stays inside it. The outline is the pixels next to
+    // the outside; a wider pen grows it inwards; a clear pen leaves those pixels as they were.
+    // No antialiasing.
     void Ellipse(int Left, int Top, int Right, int Bottom);
     void MoveTo(int X, int Y);
-    // A line with the pen from the current position, the end point itself not drawn.
+    // A line with the pen from the current position, the end point itself not drawn. Dashes are
+    // 18 on, 6 off; dots 3 on, 3 off; a wide pen is a square nib.
     void LineTo(int X, int Y);
     void SetPixel(int X, int Y, TColor Color);
+    // The plain colour at a logical point, or clInvalidPixel outside the clip.
     TColor GetPixel(int X, int Y) const;
     void DrawBevel(const TRect& Rect, TBevelKind Kind);
 
@@ -92,6 +101,13 @@ public:
     void TextOut(int X, int Y, std::string_view Text);
 
 private:
+    // Helpers in device coordinates, all clipped.
+    void FillDevice(const TRect& DeviceRect, TPixel Pixel);
+    void FillSpan(int Y, int Left, int Right, TPixel Pixel);    // Left..Right inclusive
+    void PlotDevice(int X, int Y, TPixel Pixel);
+    void DrawEdge(const TRect& DeviceRect, TColor TopLeft, TColor BottomRight);
+    void DrawTextDecorations(int DeviceX, int DeviceY, int Width, TPixel Ink);
+
     TSurface& FSurface;
     TPoint FOrigin;
     TRect FClip;

@@ -1,11 +1,20 @@
 #pragma once
 // Fonts: a request by face name, height and style, matched through fontconfig after our own
 // substitution of face names (so "MS Sans Serif" lands on a face with Arial's metrics), loaded
-// and rendered with FreeType. Faces are cached; a request never fails: a missing face falls back
-// to the best sans face and says which face it used.
+// and rendered with FreeType. Only scalable outline faces are used. Faces are cached for the
+// life of the process; a request never fails for its name or height: a missing face falls back
+// to the best sans face and says which face it used. Only a system without any usable outline
+// font makes GetFont throw (std::runtime_error).
 //
 // Height follows the classic convention: negative = character height (internal leading
-// excluded), positive = cell height (ascent + descent).
+// excluded, FreeType's nominal size), positive = cell height (ascent + descent; the largest whole
+// pixels-per-em whose cell fits). 0 means the default, -11; magnitudes above 1000 are clamped.
+//
+// Metrics use one rounding rule: FreeType's size metrics, the ascender rounded up and the
+// descender rounded down to whole pixels (Liberation Sans at 11 px: 10 + 3 = 13). Glyphs use
+// FreeType's default hinting and are rendered antialiased; advances are the hinted whole pixels.
+// Fontconfig is initialised on the first GetFont. Not thread-safe beyond GetFont itself: faces
+// render glyphs lazily, so use them from one thread.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +39,9 @@ struct TFontMetrics
     int Height = 0;             // Ascent + Descent: the cell height, what a canvas reports as text height
     int InternalLeading = 0;    // Height - character height
     int AverageCharWidth = 0;
+    int UnderlineOffset = 0;    // from the baseline down to the underline's top row
+    int StrikeOutRise = 0;      // from the baseline up to the strike-out line's top row
+    int LineThickness = 1;      // of both lines
 };
 
 // One rendered glyph: 8-bit coverage, placed relative to the pen position on the baseline.
@@ -53,7 +65,8 @@ public:
     // The family of the face actually loaded, e.g. "Liberation Sans".
     virtual const std::string& FamilyName() const = 0;
     virtual const std::string& FilePath() const = 0;
-    // The requested name after our substitution and fontconfig's matching, for diagnostics.
+    // The request as it was resolved, for diagnostics: the name after our substitutions as it
+    // went to fontconfig (UTF-8), the height after clamping, the style.
     virtual const TFontRequest& Request() const = 0;
 };
 
