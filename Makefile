@@ -4,7 +4,7 @@ JOBS      ?= $(shell nproc)
 BUILDTYPE ?= RelWithDebInfo
 CMAKEFLAGS ?=
 
-.PHONY: all build test run bench fuzz clean deps
+.PHONY: all build test test-sanitize run bench fuzz clean deps
 
 all: build
 
@@ -17,8 +17,16 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Every test, then the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer
+# (leak checking on), with a shorter event storm.
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-sanitize
+
+test-sanitize: deps
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DTUVELKA_SANITIZE=ON $(if $(CI),-DTUVELKA_WERROR=ON) $(CMAKEFLAGS)
+	cmake --build $(BUILD)-sanitize -j $(JOBS)
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp TUVELKA_STORM_SEEDS=10 ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 
 run: build
 	@tools/run $(BUILD)/tuvelka
@@ -29,4 +37,4 @@ bench: build
 	@bench/run-inprocess $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz
