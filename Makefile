@@ -36,5 +36,12 @@ bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@bench/run-inprocess $(BUILD)
 
+FUZZ_SECONDS ?= 600
+fuzz:
+	@tools/install-deps --fuzz
+	cmake -S fuzz -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build $(BUILD)-fuzz -j $(JOBS)
+	tools/fuzz $(BUILD)-fuzz $(FUZZ_SECONDS)
+
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz
