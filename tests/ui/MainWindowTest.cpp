@@ -164,12 +164,16 @@ TEST(MainWindow, LayoutFollowsTheMeasuredTextHeight)
             EXPECT_EQ(Control.Left(), MulDiv(P.Left, T, 13));
             EXPECT_EQ(Control.Top(), MulDiv(P.Top, T, 13));
             if (dynamic_cast<TEdit*>(&Control))
+            {
                 EXPECT_EQ(Control.Height(), T + 8);    // the edits follow their font
+            }
             else if (P.Width > 0)
             {
                 EXPECT_EQ(Control.Width(), MulDiv(P.Width, T, 13));
                 if (!dynamic_cast<TUpDown*>(&Control))
+                {
                     EXPECT_EQ(Control.Height(), MulDiv(P.Height, T, 13));
+                }
             }
         }
     }

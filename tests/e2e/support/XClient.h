@@ -1,0 +1,91 @@
+#pragma once
+// The test's own X client: finds windows by name and reads what a window manager or another
+// client would see (properties, geometry, pixels, the focus, selections). Xlib stays in the
+// .cpp; windows and atoms are plain numbers here.
+//
+// Close it before its server goes away: Xlib ends a process whose connection breaks.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct _XDisplay;
+
+struct TWindowGeometry
+{
+    int X = 0;    // the client area's top-left corner on the root window
+    int Y = 0;
+    int Width = 0;
+    int Height = 0;
+};
+
+struct TSelectionReply
+{
+    bool Refused = true;    // SelectionNotify came with property None
+    std::string Type;       // the property's type
+    int Format = 0;
+    std::string Bytes;                // format 8
+    std::vector<long> Longs;          // format 32
+};
+
+class TXClient
+{
+public:
+    explicit TXClient(const std::string& DisplayName);
+    ~TXClient();
+    TXClient(const TXClient&) = delete;
+    TXClient& operator=(const TXClient&) = delete;
+
+    unsigned long Root() const;
+
+    // A window whose _NET_WM_NAME or WM_NAME is Name (and, with Pid, whose _NET_WM_PID is Pid),
+    // searched through the whole tree (frames included) until TimeoutMs; 0 if none appeared.
+    unsigned long FindWindow(const std::string& Name, int TimeoutMs, long Pid = 0);
+    bool WaitViewable(unsigned long Window, int TimeoutMs);
+    bool Viewable(unsigned long Window);
+
+    // A property as bytes (format 8) with its type, or as longs (format 32), or as atom names.
+    std::optional<std::string> PropertyBytes(unsigned long Window, const std::string& Name,
+                                             std::string* Type = nullptr);
+    std::vector<long> PropertyLongs(unsigned long Window, const std::string& Name);
+    std::vector<std::string> PropertyAtoms(unsigned long Window, const std::string& Name);
+    std::string PropertyType(unsigned long Window, const std::string& Name);
+
+    TWindowGeometry Geometry(unsigned long Window);
+    // 0x00RRGGBB pixels, row by row.
+    std::vector<std::uint32_t> Pixels(unsigned long Window, int X, int Y, int Width, int Height);
+    std::uint32_t Pixel(unsigned long Window, int X, int Y);
+    unsigned long FocusWindow();
+
+    // Asks the owner of Selection for Target, as a requestor window of our own.
+    TSelectionReply Convert(const std::string& Selection, const std::string& Target, int TimeoutMs = 2000);
+    // A MULTIPLE request for these targets; the reply's Longs are the pairs as the owner left them.
+    // Malformed sends an odd-length ATOM_PAIR list.
+    TSelectionReply ConvertMultiple(const std::string& Selection, const std::vector<std::string>& Targets,
+                                    bool Malformed = false, int TimeoutMs = 2000);
+    // Sends the request and does not wait for the answer (the requestor may close right after).
+    void RequestOnly(const std::string& Selection, const std::string& Target);
+    // The bytes the owner wrote into one pair's property after a MULTIPLE.
+    std::optional<std::string> RequestorBytes(const std::string& Property);
+
+    // Sends _NET_WM_PING to Window as a WM does; true when the answer reached the root in time.
+    bool Ping(unsigned long Window, int TimeoutMs = 2000);
+
+    // Plays a clipboard manager: owns CLIPBOARD_MANAGER, and on SAVE_TARGETS fetches the
+    // CLIPBOARD text (UTF8_STRING) before it answers. Returns the text saved, nullopt if no
+    // request came in time.
+    void BecomeClipboardManager();
+    std::optional<std::string> AwaitSaveTargets(int TimeoutMs);
+
+    unsigned long Atom(const std::string& Name);
+    std::string AtomName(unsigned long Atom);
+
+private:
+    TSelectionReply WaitSelection(const std::string& Selection, const std::string& Target, unsigned long Property,
+                                  int TimeoutMs);
+
+    _XDisplay* FDisplay = nullptr;
+    unsigned long FRequestor = 0;
+    unsigned long FManager = 0;
+};
