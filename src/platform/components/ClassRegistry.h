@@ -1,0 +1,212 @@
+#pragma once
+// The classes a form description may name, and their properties with typed setters. The form
+// builder (streaming/FormReader) checks each value against its property's kind and range and
+// calls the setter; it knows no class itself.
+//
+// Registering a class:
+//     auto& R = Registry.Register<TLabel>("TLabel", "TGraphicControl");
+//     R.String("Caption", &TLabel::SetCaption);
+//     R.Enum<TAlignment>("Alignment", {{"taLeftJustify", taLeftJustify}, ...}, &TLabel::SetAlignment);
+// A setter is anything std::invoke can call with (T&, value): a member function pointer of T
+// or of a base, or a lambda. Properties of the parent class are found through it.
+//
+// ClassRegistry() registers the standard classes on first use: the core's (StandardClasses.cpp)
+// and those of Edit.cpp, UpDown.cpp and TrackBar.cpp through the functions declared at the end.
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "platform/components/Component.h"
+#include "platform/graphics/Color.h"
+
+enum TPropertyKind
+{
+    pkInteger,       // a number within Min..Max
+    pkString,        // a quoted string
+    pkBoolean,       // True or False
+    pkEnum,          // one identifier of Identifiers
+    pkSet,           // [a, b]: the values of the members or-ed together
+    pkColor,         // a colour identifier (clBtnFace) or a number
+    pkComponent,     // the name of another component of the form, resolved after reading
+    pkEvent,         // the name of a handler of the form
+    pkCollection,    // < item ... end >, at most MaxItems items
+};
+
+struct TPropertyInfo
+{
+    std::string Name;    // may be dotted: "Font.Name"
+    TPropertyKind Kind = pkInteger;
+    std::int64_t Min = std::numeric_limits<std::int32_t>::min();
+    std::int64_t Max = std::numeric_limits<std::int32_t>::max();
+    std::vector<std::pair<std::string, std::int64_t>> Identifiers;    // pkEnum, pkSet
+    std::string ComponentClass;    // pkComponent: the class the target must be, for messages
+    std::function<bool(TComponent*)> AcceptsComponent;    // pkComponent
+    std::type_index EventSignature = typeid(void);         // pkEvent: e.g. void(TObject*)
+    int MaxItems = 0;                                      // pkCollection
+
+    // One of these is set, by kind: integer, enum, set, colour and boolean values pass as a
+    // number; strings as text; components as the resolved component; events as a
+    // std::function of the event's signature wrapped in std::any.
+    std::function<void(TComponent&, std::int64_t)> SetNumber;
+    std::function<void(TComponent&, const std::string&)> SetText;
+    std::function<void(TComponent&, TComponent*)> SetComponent;
+    std::function<void(TComponent&, const std::any&)> SetEvent;
+    std::function<void(TComponent&, int)> SetCollection;    // the number of items
+};
+
+class TClassInfo
+{
+public:
+    std::string Name;
+    const TClassInfo* Parent = nullptr;
+    // Creates an instance owned by Owner; empty for abstract classes.
+    std::function<TComponent*(TComponent& Owner)> Create;
+    // Whether a component is of this class or derived from it.
+    std::function<bool(const TComponent*)> IsInstance;
+    std::vector<TPropertyInfo> Properties;
+
+    // This class's property or an inherited one (ASCII case ignored); nullptr when none.
+    const TPropertyInfo* FindProperty(std::string_view Name) const;
+};
+
+template <class T>
+class TClassRegistration
+{
+public:
+    explicit TClassRegistration(TClassInfo& Info) : FInfo(Info) {}
+
+    template <class F>
+    TClassRegistration& Integer(std::string Name, F Setter, std::int64_t Min = std::numeric_limits<std::int32_t>::min(),
+                                std::int64_t Max = std::numeric_limits<std::int32_t>::max())
+    {
+        TPropertyInfo& P = Add(std::move(Name), pkInteger);
+        P.Min = Min;
+        P.Max = Max;
+        P.SetNumber = [Setter](TComponent& C, std::int64_t V) { std::invoke(Setter, static_cast<T&>(C), static_cast<int>(V)); };
+        return *this;
+    }
+    template <class F>
+    TClassRegistration& String(std::string Name, F Setter)
+    {
+        Add(std::move(Name), pkString).SetText = [Setter](TComponent& C, const std::string& V) { std::invoke(Setter, static_cast<T&>(C), V); };
+        return *this;
+    }
+    template <class F>
+    TClassRegistration& Boolean(std::string Name, F Setter)
+    {
+        Add(std::move(Name), pkBoolean).SetNumber = [Setter](TComponent& C, std::int64_t V) { std::invoke(Setter, static_cast<T&>(C), V != 0); };
+        return *this;
+    }
+    template <class E, class F>
+    TClassRegistration& Enum(std::string Name, std::initializer_list<std::pair<const char*, E>> Values, F Setter)
+    {
+        TPropertyInfo& P = Add(std::move(Name), pkEnum);
+        for (const auto& [Identifier, Value] : Values)
+            P.Identifiers.emplace_back(Identifier, static_cast<std::int64_t>(Value));
+        P.SetNumber = [Setter](TComponent& C, std::int64_t V) { std::invoke(Setter, static_cast<T&>(C), static_cast<E>(V)); };
+        return *this;
+    }
+    // Members' values are bit masks; the setter gets them or-ed, as TSet (an unsigned type).
+    template <class TSet, class F>
+    TClassRegistration& Set(std::string Name, std::initializer_list<std::pair<const char*, std::int64_t>> Members, F Setter)
+    {
+        TPropertyInfo& P = Add(std::move(Name), pkSet);
+        for (const auto& [Identifier, Value] : Members)
+            P.Identifiers.emplace_back(Identifier, Value);
+        P.SetNumber = [Setter](TComponent& C, std::int64_t V) { std::invoke(Setter, static_cast<T&>(C), static_cast<TSet>(V)); };
+        return *this;
+    }
+    template <class F>
+    TClassRegistration& Color(std::string Name, F Setter)
+    {
+        Add(std::move(Name), pkColor).SetNumber = [Setter](TComponent& C, std::int64_t V) { std::invoke(Setter, static_cast<T&>(C), static_cast<TColor>(V)); };
+        return *this;
+    }
+    // A reference to a component of class TTarget (named TargetClass in messages).
+    template <class TTarget, class F>
+    TClassRegistration& Component(std::string Name, std::string TargetClass, F Setter)
+    {
+        TPropertyInfo& P = Add(std::move(Name), pkComponent);
+        P.ComponentClass = std::move(TargetClass);
+        P.AcceptsComponent = [](TComponent* C) { return dynamic_cast<TTarget*>(C) != nullptr; };
+        P.SetComponent = [Setter](TComponent& C, TComponent* Target) { std::invoke(Setter, static_cast<T&>(C), dynamic_cast<TTarget*>(Target)); };
+        return *this;
+    }
+    // An event member of type std::function<TSignature>, bound to a handler of that signature.
+    template <class TSignature, class TMemberOf>
+    TClassRegistration& Event(std::string Name, std::function<TSignature> TMemberOf::*Member)
+    {
+        TPropertyInfo& P = Add(std::move(Name), pkEvent);
+        P.EventSignature = typeid(TSignature);
+        P.SetEvent = [Member](TComponent& C, const std::any& Handler) {
+            static_cast<T&>(C).*Member = std::any_cast<std::function<TSignature>>(Handler);
+        };
+        return *this;
+    }
+    template <class F>
+    TClassRegistration& Collection(std::string Name, int MaxItems, F Setter)
+    {
+        TPropertyInfo& P = Add(std::move(Name), pkCollection);
+        P.MaxItems = MaxItems;
+        P.SetCollection = [Setter](TComponent& C, int Count) { std::invoke(Setter, static_cast<T&>(C), Count); };
+        return *this;
+    }
+
+private:
+    TPropertyInfo& Add(std::string Name, TPropertyKind Kind)
+    {
+        FInfo.Properties.push_back({});
+        TPropertyInfo& P = FInfo.Properties.back();
+        P.Name = std::move(Name);
+        P.Kind = Kind;
+        return P;
+    }
+
+    TClassInfo& FInfo;
+};
+
+class TClassRegistry
+{
+public:
+    // Registers class T under Name, deriving its properties from ParentName (registered
+    // before; empty for none). Creatable when T is constructible from an owner pointer.
+    template <class T>
+    TClassRegistration<T> Register(const std::string& Name, const std::string& ParentName)
+    {
+        TClassInfo& Info = Add(Name, ParentName);
+        if constexpr (std::is_constructible_v<T, TComponent*> && !std::is_abstract_v<T>)
+            Info.Create = [](TComponent& Owner) -> TComponent* { return CreateComponent<T>(Owner); };
+        Info.IsInstance = [](const TComponent* C) { return dynamic_cast<const T*>(C) != nullptr; };
+        return TClassRegistration<T>(Info);
+    }
+    // The class of that name (ASCII case ignored), or nullptr.
+    const TClassInfo* Find(std::string_view Name) const;
+    // The standard colour identifiers (clBlack .. clInfoBk, clNone, clDefault).
+    static bool ColorFromIdent(std::string_view Name, TColor& Color);
+
+private:
+    TClassInfo& Add(const std::string& Name, const std::string& ParentName);
+
+    std::vector<std::unique_ptr<TClassInfo>> FClasses;
+};
+
+// The registry with the standard classes, registered on first use.
+TClassRegistry& ClassRegistry();
+
+// The standard classes: TControl, TWinControl, TGraphicControl, TForm, TPanel, TLabel,
+// TStatusBar, TPaintBox (StandardClasses.cpp), and each of the common controls from its own
+// source file. Called once by ClassRegistry().
+void RegisterCoreClasses(TClassRegistry& Registry);
+void RegisterEditClass(TClassRegistry& Registry);        // Edit.cpp
+void RegisterUpDownClass(TClassRegistry& Registry);      // UpDown.cpp
+void RegisterTrackBarClass(TClassRegistry& Registry);    // TrackBar.cpp
+
+inline constexpr TColor clNone = 0x1FFFFFFF;
+inline constexpr TColor clDefault = 0x20000000;

@@ -1,0 +1,158 @@
+#pragma once
+// A single-line edit in the classic look: a sunken field border around a window-coloured face,
+// the text in the control's font a couple of pixels from the left, a caret and a highlighted
+// selection while it has the focus. A read-only edit can still be selected and copied; the
+// user changes nothing else in it. An up-down bound to the edit (TUpDown::SetAssociate) gets
+// its Up and Down keys.
+//
+// The selection model (TEditSelection, FindWord, CharacterIndexAt) is free of the control so
+// it can be tested on its own.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/components/Control.h"
+#include "platform/components/Form.h"    // TBorderStyle
+#include "platform/components/Timer.h"
+#include "platform/graphics/Font.h"
+
+class TUpDown;
+
+// The caret and the selection: an anchor where the selection began and the caret where it
+// ends, both character indices 0..length.
+class TEditSelection
+{
+public:
+    int Caret() const { return FCaret; }
+    int Anchor() const { return FAnchor; }
+    int Start() const { return std::min(FCaret, FAnchor); }
+    int End() const { return std::max(FCaret, FAnchor); }
+    int Length() const { return End() - Start(); }
+    bool IsEmpty() const { return FCaret == FAnchor; }
+
+    // Moves the caret; Extend keeps the anchor (Shift held), otherwise the selection collapses.
+    void MoveCaret(int Index, bool Extend)
+    {
+        FCaret = Index;
+        if (!Extend)
+            FAnchor = Index;
+    }
+    void Select(int AnchorIndex, int CaretIndex)
+    {
+        FAnchor = AnchorIndex;
+        FCaret = CaretIndex;
+    }
+    // Keeps both ends inside a text of the given length.
+    void Limit(int TextLength)
+    {
+        FCaret = std::clamp(FCaret, 0, TextLength);
+        FAnchor = std::clamp(FAnchor, 0, TextLength);
+    }
+
+private:
+    int FCaret = 0;
+    int FAnchor = 0;
+};
+
+// The word around a character index, as a double click selects it: a run of letters and
+// digits, or a run of blanks, or one other character.
+void FindWord(std::string_view Text, int Index, int& Start, int& End);
+// Where the previous (GoForward false) or next word starts, for Ctrl+Left / Ctrl+Right.
+int NextWordBoundary(std::string_view Text, int Index, bool GoForward);
+// The character boundary nearest to X, with X measured from the text's left edge.
+int CharacterIndexAt(const TFontFace& Face, std::string_view Text, int X);
+// The left edge of character Index, measured from the text's left edge.
+int CharacterOffset(const TFontFace& Face, std::string_view Text, int Index);
+
+class TEdit : public TCustomControl
+{
+public:
+    static constexpr int BorderWidth = 2;         // the sunken field border
+    static constexpr int TextMargin = 2;          // from the border to the text
+    static constexpr int TextTop = BorderWidth + 1;
+    static constexpr int CaretBlinkMs = 530;
+    static constexpr int CaretIdleStopMs = 5000;  // the caret stops blinking (shown) after this
+
+    explicit TEdit(TComponent* Owner);
+    ~TEdit() override;
+    std::string ClassName() const override { return "TEdit"; }
+
+    // Windows-1252. Setting it from code puts the caret at the start with nothing selected.
+    const std::string& Text() const { return FText; }
+    void SetText(const std::string& Value);
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value) { FReadOnly = Value; }
+    // Height = the font's cell height + 8 × the border height (1 px).
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool Value);
+    // Select the whole text when the edit gets the focus other than by a mouse click.
+    bool AutoSelect() const { return FAutoSelect; }
+    void SetAutoSelect(bool Value) { FAutoSelect = Value; }
+    TBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle Value);
+    int MaxLength() const { return FMaxLength; }
+    void SetMaxLength(int Value) { FMaxLength = Value < 0 ? 0 : Value; }
+
+    int SelStart() const { return FSelection.Start(); }
+    int SelLength() const { return FSelection.Length(); }
+    std::string SelText() const;
+    // From code: no PRIMARY claim.
+    void SetSelection(int Start, int Length);
+    void SelectAll();
+    const TEditSelection& Selection() const { return FSelection; }
+    // Puts the selected text on the display's clipboard; nothing when the selection is empty.
+    void CopyToClipboard();
+
+    // Whether the caret is drawn now (it blinks while the edit has the focus).
+    bool CaretShown() const { return FCaretShown; }
+    bool CaretBlinking() const { return FCaretTimer.Active(); }
+    // Where the text starts in the control (the left margin inside the border).
+    int TextLeft() const;
+
+    // The user changed the text (never raised by SetText).
+    TNotifyEvent OnChange;
+
+    void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void KeyDown(std::uint16_t& Key, TShiftState Shift) override;
+    void KeyPress(char& Key) override;
+    void PrimarySelectionLost() override;
+
+protected:
+    void DoEnter(TFocusReason Reason) override;
+    void DoExit() override;
+    void FocusChanged(bool HasFocus) override;
+    void AdjustSize() override;
+    void FontChanged() override;
+
+private:
+    friend class TUpDown;
+
+    int IndexAtX(int X) const;
+    // After a selection the user made: own PRIMARY while it is not empty.
+    void UserSelectionChanged();
+    void ReplaceSelection(std::string_view Value);
+    // Input on the edit: the caret shows and blinks again for another idle period.
+    void CaretActivity();
+    void CaretTick();
+    void InvalidateText();
+    std::uint32_t EventTime() const;
+
+    std::string FText;
+    bool FReadOnly = false;
+    bool FAutoSize = true;
+    bool FAutoSelect = true;
+    TBorderStyle FBorderStyle = bsSingle;
+    int FMaxLength = 0;
+    TEditSelection FSelection;
+    bool FSelectingByMouse = false;
+    bool FOwnsPrimary = false;
+    bool FHasFocus = false;
+    bool FCaretShown = false;
+    std::int64_t FLastActivityMs = 0;
+    TTimer FCaretTimer;
+    TUpDown* FUpDown = nullptr;    // the up-down bound to this edit, for its arrow keys
+};

@@ -1,0 +1,505 @@
+#include "platform/components/Form.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/components/Application.h"
+#include "platform/components/Screen.h"
+
+namespace
+{
+// Restores a flag however the scope is left.
+struct TFlagGuard
+{
+    bool& Flag;
+    explicit TFlagGuard(bool& F) : Flag(F) { Flag = true; }
+    ~TFlagGuard() { Flag = false; }
+};
+
+void CollectTabStops(const TWinControl& Parent, std::vector<TWinControl*>& Result)
+{
+    for (TWinControl* Child : Parent.TabList())
+    {
+        Result.push_back(Child);
+        CollectTabStops(*Child, Result);
+    }
+}
+
+void CollectControls(const TWinControl& Parent, std::vector<TControl*>& Result)
+{
+    for (int I = 0; I < Parent.ControlCount(); ++I)
+    {
+        TControl* Child = Parent.Controls(I);
+        Result.push_back(Child);
+        if (auto* W = dynamic_cast<TWinControl*>(Child))
+            CollectControls(*W, Result);
+    }
+}
+
+TDisplay& DisplayOf()
+{
+    if (!Application)
+        throw std::logic_error("a form's window needs the application");
+    return Application->Display();
+}
+}    // namespace
+
+TForm::TForm(TComponent* Owner) : TWinControl(Owner)
+{
+    SetColor(clBtnFace);
+    SetParentFont(false);
+    FVisible = false;
+}
+
+TForm::~TForm()
+{
+    BeginDestroy();
+    DestroyComponents();
+    if (FWindowCreated && Application)
+        Application->Display().DestroyWindow();
+    if (Application)
+        Application->FormDestroyed(*this);
+}
+
+void TForm::SetCaption(const std::string& Value)
+{
+    FCaption = Value;
+}
+
+void TForm::SetBounds(int Left, int Top, int Width, int Height)
+{
+    TWinControl::SetBounds(Left, Top, Width, Height);
+    if (FSurface.Width() != this->Width() || FSurface.Height() != this->Height())
+    {
+        FSurface.Resize(this->Width(), this->Height(), ColorToPixel(Color()));
+        FInvalid = FSurface.Bounds();
+    }
+}
+
+TWindowParams TForm::WindowParams() const
+{
+    TWindowParams Params;
+    Params.Caption = FCaption;
+    Params.IconName = Application ? Application->Title() : std::string();
+    Params.ClientWidth = Width();
+    Params.ClientHeight = Height();
+    const bool Framed = FBorderStyle != bsNone;
+    const bool Boxes = FBorderStyle == bsSingle || FBorderStyle == bsSizeable;
+    Params.Resizable = FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin;
+    Params.Maximizable = Boxes && (FBorderIcons & biSystemMenu) && (FBorderIcons & biMaximize);
+    Params.Minimizable = Framed && Boxes && (FBorderIcons & biSystemMenu) && (FBorderIcons & biMinimize);
+    Params.StayOnTop = FFormStyle == fsStayOnTop;
+    Params.CenterOnScreen = FPosition == poScreenCenter || FPosition == poDesktopCenter ||
+                            FPosition == poMainFormCenter || FPosition == poOwnerFormCenter;
+    Params.Position = {Left(), Top()};
+    if (Application)
+        Params.Icons = Application->Icon();
+    return Params;
+}
+
+void TForm::Show()
+{
+    TDisplay& Display = DisplayOf();
+    if (!FWindowCreated)
+    {
+        Display.CreateWindow(WindowParams());
+        FWindowCreated = true;
+    }
+    if (FSurface.Width() != Width() || FSurface.Height() != Height())
+        FSurface.Resize(Width(), Height(), ColorToPixel(Color()));
+    FVisible = true;
+    FWindowShown = true;
+    Display.ShowWindow();
+    FInvalid = FSurface.Bounds();
+}
+
+void TForm::Close()
+{
+    if (Application && Application->MainForm() == this)
+        Application->Terminate();
+    else
+        FWindowShown = false;
+}
+
+void TForm::FocusControl(TWinControl* Control, TFocusReason Reason)
+{
+    if (Control == FActiveControl)
+        return;
+    if (Control && (Control->ParentForm() != this || !Control->CanFocus()))
+        return;
+    TWinControl* Old = FActiveControl;
+    if (Old)
+    {
+        if (FActive)
+            Old->FocusChanged(false);
+        FActiveControl = nullptr;
+        Old->DoExit();
+    }
+    FActiveControl = Control;
+    if (Control)
+    {
+        Control->DoEnter(Reason);
+        if (FActive && FActiveControl == Control)
+            Control->FocusChanged(true);
+    }
+}
+
+TWinControl* TForm::FindNextControl(TWinControl* Current, bool GoForward) const
+{
+    std::vector<TWinControl*> Order;
+    CollectTabStops(*this, Order);
+    if (Order.empty())
+        return nullptr;
+    const int Count = static_cast<int>(Order.size());
+    auto It = std::find(Order.begin(), Order.end(), Current);
+    int Start;
+    if (It == Order.end())
+        Start = GoForward ? -1 : Count;
+    else
+        Start = static_cast<int>(It - Order.begin());
+    for (int Step = 1; Step <= Count; ++Step)
+    {
+        const int Index = ((Start + (GoForward ? Step : -Step)) % Count + Count) % Count;
+        TWinControl* Candidate = Order[static_cast<std::size_t>(Index)];
+        if (Candidate->TabStop() && Candidate->CanFocus())
+            return Candidate;
+    }
+    return nullptr;
+}
+
+void TForm::SelectNext(bool GoForward, TFocusReason Reason)
+{
+    if (TWinControl* Next = FindNextControl(FActiveControl, GoForward))
+        FocusControl(Next, Reason);
+}
+
+void TForm::Activate()
+{
+    if (FActive)
+        return;
+    FActive = true;
+    // Back to the control that had the focus; the first tab stop at the first activation.
+    if (FActiveControl && FActiveControl->CanFocus())
+        FActiveControl->FocusChanged(true);
+    else
+    {
+        FActiveControl = nullptr;
+        if (TWinControl* First = FindNextControl(nullptr, true))
+            FocusControl(First, frActivation);
+    }
+    if (OnActivate)
+        OnActivate(this);
+}
+
+void TForm::Deactivate()
+{
+    if (!FActive)
+        return;
+    ReleaseCapture();
+    FActive = false;
+    if (FActiveControl)
+        FActiveControl->FocusChanged(false);
+    if (OnDeactivate)
+        OnDeactivate(this);
+}
+
+TControl* TForm::HitTest(TPoint Point)
+{
+    if (!ClientRect().Contains(Point))
+        return nullptr;
+    TControl* Target = ControlAtPos(Point);
+    // A disabled control (or one inside a disabled parent) swallows the press.
+    for (TControl* C = Target; C; C = C->Parent())
+        if (!C->Enabled())
+            return nullptr;
+    return Target;
+}
+
+void TForm::SetHover(TControl* Control)
+{
+    if (Control == FHoverControl)
+        return;
+    TControl* Old = FHoverControl;
+    FHoverControl = Control;
+    if (Old)
+        Old->MouseLeave();
+}
+
+void TForm::ReleaseCapture()
+{
+    FCaptureControl = nullptr;
+    FButtonsDown = 0;
+}
+
+void TForm::DispatchEvent(const TInputEvent& Event)
+{
+    switch (Event.Kind)
+    {
+    case ekMouseDown:
+    {
+        TControl* Target = FCaptureControl ? FCaptureControl : HitTest(Event.Position);
+        if (!Target)
+            break;
+        if (!FCaptureControl)
+        {
+            if (Event.Button == mbLeft && Target->IsWindowed())
+            {
+                auto* Windowed = static_cast<TWinControl*>(Target);
+                if (Windowed->FocusOnClick() && Windowed->CanFocus())
+                    FocusControl(Windowed, frMouse);
+            }
+            FCaptureControl = Target;
+        }
+        ++FButtonsDown;
+        const TPoint Local = Target->WindowToClient(Event.Position);
+        const TShiftState Shift = Event.Shift | (Event.ClickCount >= 2 ? ssDouble : 0);
+        Target->MouseDown(Event.Button, Shift, Local.X, Local.Y);
+        break;
+    }
+    case ekMouseMove:
+    {
+        TControl* Over = HitTest(Event.Position);
+        if (!FCaptureControl)
+            SetHover(Over);
+        TControl* Target = FCaptureControl ? FCaptureControl : Over;
+        if (!Target)
+            break;
+        const TPoint Local = Target->WindowToClient(Event.Position);
+        Target->MouseMove(Event.Shift, Local.X, Local.Y);
+        break;
+    }
+    case ekMouseUp:
+    {
+        TControl* Target = FCaptureControl ? FCaptureControl : HitTest(Event.Position);
+        if (!Target)
+            break;
+        FButtonsDown = std::max(0, FButtonsDown - 1);
+        const TPoint Local = Target->WindowToClient(Event.Position);
+        Target->MouseUp(Event.Button, Event.Shift, Local.X, Local.Y);
+        if (FButtonsDown == 0)
+        {
+            FCaptureControl = nullptr;
+            SetHover(HitTest(Event.Position));
+        }
+        break;
+    }
+    case ekMouseWheel:
+        if (FActiveControl && FActive)
+            FActiveControl->MouseWheel(Event.Shift, Event.WheelDelta, FActiveControl->WindowToClient(Event.Position));
+        break;
+    case ekKeyDown:
+    {
+        std::uint16_t Key = Event.Key;
+        if (Key == vkTab && (Event.Shift & (ssCtrl | ssAlt)) == 0)
+        {
+            SelectNext((Event.Shift & ssShift) == 0, frKeyboard);
+            break;
+        }
+        TWinControl* Target = FActiveControl ? FActiveControl : this;
+        Target->KeyDown(Key, Event.Shift);
+        for (char Character : Event.Text)
+        {
+            // The target may have lost the focus in its KeyDown; typed text follows the focus.
+            TWinControl* Now = FActiveControl ? FActiveControl : this;
+            Now->KeyPress(Character);
+        }
+        break;
+    }
+    case ekKeyUp:
+    {
+        std::uint16_t Key = Event.Key;
+        TWinControl* Target = FActiveControl ? FActiveControl : this;
+        Target->KeyUp(Key, Event.Shift);
+        break;
+    }
+    case ekFocusIn:
+        Activate();
+        break;
+    case ekFocusOut:
+    case ekMinimized:
+        Deactivate();
+        break;
+    case ekRestored:
+        InvalidateWindowRect(ClientRect());
+        break;
+    case ekExpose:
+        InvalidateWindowRect(Event.Rect);
+        break;
+    case ekClose:
+        Close();
+        break;
+    case ekQuit:
+        if (Application)
+            Application->Terminate();
+        break;
+    case ekSelectionLost:
+        if (TControl* Owner = FPrimaryOwner)
+        {
+            FPrimaryOwner = nullptr;
+            Owner->PrimarySelectionLost();
+        }
+        break;
+    }
+}
+
+void TForm::InvalidateWindowRect(const TRect& Rect)
+{
+    if (Destroying())
+        return;
+    FInvalid = FInvalid.Union(Rect.Intersect(ClientRect()));
+}
+
+void TForm::UpdateWindow()
+{
+    // A refresh requested during a paint is picked up by the pass that follows.
+    if (FPainting || !FWindowShown || FInvalid.IsEmpty())
+        return;
+    TFlagGuard Guard(FPainting);
+    TRect Presented;
+    // Painting may invalidate more (a status text set by a paint handler): a few passes.
+    for (int Pass = 0; Pass < 4 && !FInvalid.IsEmpty(); ++Pass)
+    {
+        const TRect Area = FInvalid;
+        FInvalid = {};
+        PaintRect(Area);
+        Presented = Presented.Union(Area);
+    }
+    if (!Presented.IsEmpty())
+        DisplayOf().Present(FSurface, Presented);
+}
+
+void TForm::PaintRect(const TRect& Rect)
+{
+    if (FSurface.Width() != Width() || FSurface.Height() != Height())
+        FSurface.Resize(Width(), Height(), ColorToPixel(Color()));
+    const TRect Area = Rect.Intersect(FSurface.Bounds());
+    if (Area.IsEmpty())
+        return;
+    TDeviceContext Context(FSurface);
+    PaintControl(*this, Area, Context);
+}
+
+namespace
+{
+// Paints one control with its canvas bound; an escaping error is reported and the paint of
+// the other controls goes on.
+void PaintWithCanvas(TControl& Control, TDeviceContext& Context)
+{
+    Control.Canvas().Bind(Context);
+    try
+    {
+        Control.Paint();
+    }
+    catch (const std::exception& Error)
+    {
+        Control.Canvas().Unbind();
+        if (!Application)
+            throw;
+        Application->HandleException(Error);
+        return;
+    }
+    Control.Canvas().Unbind();
+}
+}    // namespace
+
+void TForm::PaintControl(TWinControl& Control, const TRect& Clip, TDeviceContext& Context)
+{
+    const TRect Bounds = Control.WindowRect();
+    const TRect Area = Bounds.Intersect(Clip);
+    if (Area.IsEmpty())
+        return;
+    Context.SetOrigin({Bounds.Left, Bounds.Top});
+    Context.SetClip(Area);
+    PaintWithCanvas(Control, Context);
+    for (int I = 0; I < Control.ControlCount(); ++I)
+    {
+        TControl* Child = Control.Controls(I);
+        if (!Child->IsWindowed() && Child->Visible())
+            PaintGraphic(*Child, Area, Context);
+    }
+    for (int I = 0; I < Control.ControlCount(); ++I)
+    {
+        TControl* Child = Control.Controls(I);
+        if (Child->IsWindowed() && Child->Visible())
+            PaintControl(*static_cast<TWinControl*>(Child), Area, Context);
+    }
+}
+
+void TForm::PaintGraphic(TControl& Control, const TRect& Clip, TDeviceContext& Context)
+{
+    const TRect Bounds = Control.WindowRect();
+    const TRect Area = Bounds.Intersect(Clip);
+    if (Area.IsEmpty())
+        return;
+    Context.SetOrigin({Bounds.Left, Bounds.Top});
+    Context.SetClip(Area);
+    PaintWithCanvas(Control, Context);
+}
+
+void TForm::ControlRemoved(TControl& Control)
+{
+    if (FActiveControl && static_cast<TControl*>(FActiveControl) == &Control)
+        FActiveControl = nullptr;
+    if (FCaptureControl == &Control)
+        ReleaseCapture();
+    if (FHoverControl == &Control)
+        FHoverControl = nullptr;
+    if (FPrimaryOwner == &Control)
+        FPrimaryOwner = nullptr;
+}
+
+void TForm::ClaimPrimarySelection(TControl& Owner, const std::string& Text, std::uint32_t Time)
+{
+    if (FPrimaryOwner && FPrimaryOwner != &Owner)
+    {
+        TControl* Old = FPrimaryOwner;
+        FPrimaryOwner = nullptr;
+        Old->PrimarySelectionLost();
+    }
+    FPrimaryOwner = &Owner;
+    DisplayOf().SetClipboardText(ckPrimary, Text, Time);
+}
+
+void TForm::ReleasePrimarySelection(TControl& Owner, std::uint32_t Time)
+{
+    if (FPrimaryOwner != &Owner)
+        return;
+    FPrimaryOwner = nullptr;
+    DisplayOf().ClearSelection(Time);
+}
+
+void TForm::ScaleForDensity(int ScreenPixelsPerInch)
+{
+    if (!FScaled)
+        return;
+    std::vector<TControl*> All;
+    CollectControls(*this, All);
+    if (ScreenPixelsPerInch > 0 && FPixelsPerInch > 0 && ScreenPixelsPerInch != FPixelsPerInch)
+    {
+        Font().SetHeight(MulDiv(Font().Height(), ScreenPixelsPerInch, FPixelsPerInch));
+        // Controls with a font of their own scale it too; the others follow the form's.
+        for (TControl* C : All)
+            if (!C->ParentFont())
+                C->Font().SetHeight(MulDiv(C->Font().Height(), ScreenPixelsPerInch, FPixelsPerInch));
+        FPixelsPerInch = ScreenPixelsPerInch;
+    }
+    if (FTextHeight <= 0)
+        return;
+    const auto& Face = Font().Face();
+    const int Measured = Face ? MeasureText(*Face, "0").Height : 0;
+    if (Measured <= 0 || Measured == FTextHeight)
+        return;
+    const int From = FTextHeight;
+    auto Scale = [Measured, From](int Value) { return MulDiv(Value, Measured, From); };
+    for (TControl* C : All)
+        C->SetBounds(Scale(C->Left()), Scale(C->Top()), Scale(C->Width()), Scale(C->Height()));
+    SetBounds(Left(), Top(), Scale(Width()), Scale(Height()));
+    FTextHeight = Measured;
+}
+
+void TForm::Loaded()
+{
+    TWinControl::Loaded();
+    if (FSurface.Width() != Width() || FSurface.Height() != Height())
+        FSurface.Resize(Width(), Height(), ColorToPixel(Color()));
+}

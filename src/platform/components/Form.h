@@ -1,0 +1,167 @@
+#pragma once
+// The form: a top-level window and the controls on it. The form owns the window's surface and
+// its one invalid region, dispatches the display's input events to its controls, keeps the
+// focused control across deactivation, and runs the paint cycle:
+//
+//   Invalidate (any control) -> the region grows; the loop calls Update after dispatching.
+//   Update -> paints the region through PaintControl, then presents it. A windowed control
+//     paints its face within the region, then its graphic children that meet it, then its
+//     windowed children. Everything is clipped to the region, so repainting a part gives the
+//     same pixels as repainting the whole. There is no off-screen image per control.
+//   Refresh (a control) -> Invalidate, then Update at once.
+//
+// Input: a press goes to the topmost enabled control under the pointer, which holds the mouse
+// until the last button is released; keys go to the focused control; Tab and Shift+Tab walk
+// the tab order (TabOrder within each parent, depth first, visible + enabled + TabStop only,
+// wrapping). Activation focuses the first tab stop, or the control that had the focus before.
+//
+// Scaling (after a form description is read): at a screen density other than PixelsPerInch the
+// font height is scaled by the ratio of densities; then, if the text height of "0" in the form's
+// font differs from TextHeight, the client size and every control's bounds are scaled by the
+// ratio of text heights.
+#include <cstdint>
+#include <string>
+
+#include "platform/components/Control.h"
+#include "platform/display/Display.h"
+#include "platform/graphics/Surface.h"
+
+enum TPosition
+{
+    poDesigned,
+    poDefault,
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poDesktopCenter,
+    poMainFormCenter,
+    poOwnerFormCenter,
+};
+
+// bsNone and bsSingle double as TBorderStyle for panels and edits.
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+using TBorderStyle = TFormBorderStyle;
+
+enum TBorderIcon : std::uint8_t { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
+using TBorderIcons = std::uint8_t;    // a set of TBorderIcon bits
+
+enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+
+class TForm : public TWinControl
+{
+public:
+    explicit TForm(TComponent* Owner);
+    ~TForm() override;
+
+    std::string ClassName() const override { return FClassName; }
+    // The builder names the form after the class its description was read for.
+    void SetClassName(const std::string& Value) { FClassName = Value; }
+
+    const std::string& Caption() const { return FCaption; }
+    void SetCaption(const std::string& Value);
+    // A form's bounds are its client area; Left and Top are the window's position.
+    void SetClientWidth(int Value) { SetBounds(Left(), Top(), Value, Height()); }
+    void SetClientHeight(int Value) { SetBounds(Left(), Top(), Width(), Value); }
+    void SetBounds(int Left, int Top, int Width, int Height) override;
+
+    TPosition Position() const { return FPosition; }
+    void SetPosition(TPosition Value) { FPosition = Value; }
+    TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle Value) { FBorderStyle = Value; }
+    TBorderIcons BorderIcons() const { return FBorderIcons; }
+    void SetBorderIcons(TBorderIcons Value) { FBorderIcons = Value; }
+    TFormStyle FormStyle() const { return FFormStyle; }
+    void SetFormStyle(TFormStyle Value) { FFormStyle = Value; }
+    bool Scaled() const { return FScaled; }
+    void SetScaled(bool Value) { FScaled = Value; }
+    int PixelsPerInch() const { return FPixelsPerInch; }
+    void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
+    int TextHeight() const { return FTextHeight; }
+    void SetTextHeight(int Value) { FTextHeight = Value; }
+
+    // The window's properties as the display gets them.
+    TWindowParams WindowParams() const;
+    // Creates the window (once) and shows it; the first paint follows from the loop.
+    void Show();
+    bool WindowCreated() const { return FWindowCreated; }
+    bool WindowShown() const { return FWindowShown; }
+    // As the close button: the main form ends the application's loop.
+    void Close();
+
+    // The window has the keyboard focus.
+    bool Active() const { return FActive; }
+    // The control that has (or will get back) the focus; nullptr when none.
+    TWinControl* ActiveControl() const { return FActiveControl; }
+    void SetActiveControl(TWinControl* Control) { FocusControl(Control, frProgram); }
+    void FocusControl(TWinControl* Control, TFocusReason Reason);
+    // The next (or previous) tab stop after Current in tab order, wrapping; nullptr when there
+    // is none. Current may be nullptr: the first (last) tab stop.
+    TWinControl* FindNextControl(TWinControl* Current, bool GoForward) const;
+    void SelectNext(bool GoForward, TFocusReason Reason = frKeyboard);
+
+    // The window got or lost the keyboard focus.
+    void Activate();
+    void Deactivate();
+
+    // One input event from the display.
+    void DispatchEvent(const TInputEvent& Event);
+    TControl* CaptureControl() const { return FCaptureControl; }
+    void ReleaseCapture();
+
+    // The window's pixels; surface and client coordinates are the same.
+    TSurface& Surface() { return FSurface; }
+    const TSurface& Surface() const { return FSurface; }
+    const TRect& InvalidRect() const { return FInvalid; }
+    void InvalidateWindowRect(const TRect& Rect);
+    // Paints the invalid region and presents it (when the window exists); returns at once
+    // when nothing is invalid.
+    void UpdateWindow();
+    // Paints Rect of the window now, without presenting; what Update and tests use.
+    void PaintRect(const TRect& Rect);
+
+    // PRIMARY ownership on behalf of a control (edits): the form routes ekSelectionLost back.
+    void ClaimPrimarySelection(TControl& Owner, const std::string& Text, std::uint32_t Time);
+    void ReleasePrimarySelection(TControl& Owner, std::uint32_t Time);
+
+    // Scales as described above; the builder calls it after reading, before Loaded.
+    void ScaleForDensity(int ScreenPixelsPerInch);
+
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+
+protected:
+    void Loaded() override;
+
+private:
+    friend class TControl;
+    friend class TWinControl;
+
+    void PaintControl(TWinControl& Control, const TRect& Clip, TDeviceContext& Context);
+    void PaintGraphic(TControl& Control, const TRect& Clip, TDeviceContext& Context);
+    void ControlRemoved(TControl& Control);
+    TControl* HitTest(TPoint Point);
+    void SetHover(TControl* Control);
+
+    std::string FClassName = "TForm";
+    std::string FCaption;
+    TPosition FPosition = poDefaultPosOnly;
+    TFormBorderStyle FBorderStyle = bsSizeable;
+    TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
+    TFormStyle FFormStyle = fsNormal;
+    bool FScaled = true;
+    int FPixelsPerInch = 96;
+    int FTextHeight = 0;
+
+    bool FWindowCreated = false;
+    bool FWindowShown = false;
+    bool FActive = false;
+    bool FPainting = false;
+    TWinControl* FActiveControl = nullptr;
+    TControl* FCaptureControl = nullptr;
+    TControl* FHoverControl = nullptr;
+    int FButtonsDown = 0;
+    TControl* FPrimaryOwner = nullptr;
+
+    TSurface FSurface;
+    TRect FInvalid;
+};

@@ -1,0 +1,16 @@
+#include "platform/components/PaintBox.h"
+
+TPaintBox::TPaintBox(TComponent* Owner) : TGraphicControl(Owner)
+{
+    SetBounds(0, 0, 105, 105);
+}
+
+void TPaintBox::Paint()
+{
+    // The canvas is reset to the box's font and colour before every OnPaint; the pen is not.
+    Canvas().Font().Assign(Font());
+    Canvas().Brush().SetColor(Color());
+    Canvas().Brush().SetStyle(bsSolid);
+    if (OnPaint)
+        OnPaint(this);
+}

@@ -1,0 +1,78 @@
+#include "platform/display/headless/HeadlessDisplay.h"
+
+#include <algorithm>
+
+void THeadlessDisplay::CreateWindow(const TWindowParams& Params)
+{
+    FParams = Params;
+    FWindowCreated = true;
+    FWindowVisible = false;
+    FPresented.Resize(Params.ClientWidth, Params.ClientHeight, 0);
+}
+
+void THeadlessDisplay::ShowWindow()
+{
+    FWindowVisible = true;
+    if (FFocusOnShow)
+    {
+        TInputEvent Event;
+        Event.Kind = ekFocusIn;
+        Event.Time = static_cast<std::uint32_t>(FNowMs);
+        FQueue.push_back(Event);
+    }
+}
+
+void THeadlessDisplay::DestroyWindow()
+{
+    FWindowCreated = false;
+    FWindowVisible = false;
+}
+
+void THeadlessDisplay::Present(const TSurface& Surface, const TRect& Rect)
+{
+    if (FPresented.Width() != Surface.Width() || FPresented.Height() != Surface.Height())
+        FPresented.Resize(Surface.Width(), Surface.Height(), 0);
+    const TRect Area = Rect.Intersect(Surface.Bounds());
+    for (int Y = Area.Top; Y < Area.Bottom; ++Y)
+        std::copy(Surface.Row(Y) + Area.Left, Surface.Row(Y) + Area.Right, FPresented.Row(Y) + Area.Left);
+    ++FPresentCount;
+    FLastPresented = Area;
+}
+
+bool THeadlessDisplay::WaitEvent(TInputEvent& Event, std::int64_t)
+{
+    // Never waits: the test moves the clock itself.
+    if (FQueue.empty())
+        return false;
+    Event = FQueue.front();
+    FQueue.pop_front();
+    return true;
+}
+
+void THeadlessDisplay::SetClipboardText(TClipboardKind Kind, const std::string& Text, std::uint32_t Time)
+{
+    if (Kind == ckClipboard)
+    {
+        FClipboard = Text;
+        FOwnsClipboard = true;
+        FClipboardTime = Time;
+    }
+    else
+    {
+        FPrimary = Text;
+        FOwnsPrimary = true;
+        FPrimaryTime = Time;
+    }
+}
+
+void THeadlessDisplay::ClearSelection(std::uint32_t Time)
+{
+    FOwnsPrimary = false;
+    FPrimary.clear();
+    FPrimaryTime = Time;
+}
+
+void THeadlessDisplay::ShowMessageBox(const std::string& Caption, const std::string& Text, TMessageBoxKind Kind)
+{
+    FMessageBoxes.push_back({Caption, Text, Kind});
+}

@@ -1,0 +1,87 @@
+#pragma once
+// A display in memory, for tests and benchmarks: it records the window's parameters, keeps a
+// copy of every rectangle presented (so a test sees what a real window would show), hands out
+// events that the test posted, and has a clock that moves only when told. WaitEvent never
+// sleeps: it returns the next posted event, or false at once.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/display/Display.h"
+
+struct TShownMessageBox
+{
+    std::string Caption;
+    std::string Text;
+    TMessageBoxKind Kind = mbkError;
+};
+
+class THeadlessDisplay : public TDisplay
+{
+public:
+    THeadlessDisplay() = default;
+
+    // Settings, before the application reads them.
+    void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
+    void SetScreenSize(TSize Value) { FScreenSize = Value; }
+    // Whether showing the window posts ekFocusIn, as a window manager that gives the focus to
+    // a new window does (default true).
+    void SetFocusOnShow(bool Value) { FFocusOnShow = Value; }
+
+    int PixelsPerInch() const override { return FPixelsPerInch; }
+    TSize ScreenSize() const override { return FScreenSize; }
+
+    void CreateWindow(const TWindowParams& Params) override;
+    void ShowWindow() override;
+    void DestroyWindow() override;
+    void Present(const TSurface& Surface, const TRect& Rect) override;
+
+    std::int64_t NowMs() const override { return FNowMs; }
+    bool WaitEvent(TInputEvent& Event, std::int64_t DeadlineMs) override;
+
+    void SetClipboardText(TClipboardKind Kind, const std::string& Text, std::uint32_t Time) override;
+    void ClearSelection(std::uint32_t Time) override;
+    void ShowMessageBox(const std::string& Caption, const std::string& Text, TMessageBoxKind Kind) override;
+
+    // The window.
+    bool WindowCreated() const { return FWindowCreated; }
+    bool WindowVisible() const { return FWindowVisible; }
+    const TWindowParams& WindowParams() const { return FParams; }
+    // What the window shows: every presented rectangle copied in, the rest black.
+    const TSurface& Presented() const { return FPresented; }
+    int PresentCount() const { return FPresentCount; }
+    const TRect& LastPresentedRect() const { return FLastPresented; }
+
+    // Input and time.
+    void Post(const TInputEvent& Event) { FQueue.push_back(Event); }
+    std::size_t QueuedEvents() const { return FQueue.size(); }
+    void SetNowMs(std::int64_t Value) { FNowMs = Value; }
+    void AdvanceClock(std::int64_t Ms) { FNowMs += Ms; }
+
+    // Selections and message boxes.
+    const std::string& ClipboardText(TClipboardKind Kind) const { return Kind == ckClipboard ? FClipboard : FPrimary; }
+    bool OwnsSelection(TClipboardKind Kind) const { return Kind == ckClipboard ? FOwnsClipboard : FOwnsPrimary; }
+    std::uint32_t SelectionTime(TClipboardKind Kind) const { return Kind == ckClipboard ? FClipboardTime : FPrimaryTime; }
+    const std::vector<TShownMessageBox>& MessageBoxes() const { return FMessageBoxes; }
+
+private:
+    int FPixelsPerInch = 96;
+    TSize FScreenSize{1280, 1024};
+    bool FFocusOnShow = true;
+    bool FWindowCreated = false;
+    bool FWindowVisible = false;
+    TWindowParams FParams;
+    TSurface FPresented;
+    int FPresentCount = 0;
+    TRect FLastPresented;
+    std::deque<TInputEvent> FQueue;
+    std::int64_t FNowMs = 0;
+    std::string FClipboard;
+    std::string FPrimary;
+    bool FOwnsClipboard = false;
+    bool FOwnsPrimary = false;
+    std::uint32_t FClipboardTime = 0;
+    std::uint32_t FPrimaryTime = 0;
+    std::vector<TShownMessageBox> FMessageBoxes;
+};

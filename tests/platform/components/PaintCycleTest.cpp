@@ -1,0 +1,219 @@
+// The paint cycle: immediate repaint of a graphic control, invalidation and exposure painted
+// through the same code as a full paint, and the status bar's text rule.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "MainFormDouble.h"
+#include "platform/components/PaintBox.h"
+#include "platform/components/Panel.h"
+#include "platform/graphics/Png.h"
+#include "platform/graphics/Surface.h"
+#include "support/Harness.h"
+
+namespace
+{
+constexpr const char* BoxOnPanel = R"(object BoxForm: TForm
+  ClientWidth = 200
+  ClientHeight = 150
+  Font.Name = 'Liberation Sans'
+  object PnlBack: TPanel
+    Left = 10
+    Top = 10
+    Width = 150
+    Height = 120
+    object PbxTest: TPaintBox
+      Left = 20
+      Top = 10
+      Width = 100
+      Height = 100
+    end
+  end
+end
+)";
+
+const TColor Face = ColorToRGB(clBtnFace);
+}    // namespace
+
+TEST(PaintCycleTest, RefreshOfAPaintBoxPaintsTheParentFaceFirstAndReturnsAfterOnPaint)
+{
+    THarness H;
+    H.LoadForm(BoxOnPanel);
+    auto& Box = H.Find<TPaintBox>("PbxTest");
+    // The first paints cover the whole box in red; the later ones draw only a circle, so any
+    // red left in the corners would mean the parent's face was not painted under the box.
+    bool CircleOnly = false;
+    int Paints = 0;
+    Box.OnPaint = [&](TObject*) {
+        ++Paints;
+        TCanvas& C = Box.Canvas();
+        if (!CircleOnly)
+        {
+            C.Brush().SetColor(clRed);
+            C.FillRect(Box.ClientRect());
+            return;
+        }
+        C.Brush().SetColor(clLime);
+        C.Ellipse(0, 0, Box.Width(), Box.Height());
+    };
+    H.Show();
+    ASSERT_EQ(H.Pixel(H.PointOf(Box, 0, 0)), clRed);
+
+    CircleOnly = true;
+    const int Before = Paints;
+    Box.Refresh();
+    EXPECT_EQ(Paints, Before + 1) << "OnPaint ran inside Refresh";
+    EXPECT_TRUE(H.Form().InvalidRect().IsEmpty());
+    for (TPoint Corner : {TPoint{0, 0}, TPoint{99, 0}, TPoint{0, 99}, TPoint{99, 99}})
+        EXPECT_EQ(H.Pixel(H.PointOf(Box, Corner.X, Corner.Y)), Face) << Corner.X << "," << Corner.Y;
+    EXPECT_EQ(H.Pixel(H.PointOf(Box, 50, 50)), clLime);
+    EXPECT_EQ(H.Pixel(H.PointOf(Box, 50, 0)), clBlack) << "the outline touches the top edge";
+    // Nothing outside the box was repainted.
+    EXPECT_EQ(H.Display().LastPresentedRect(), Box.WindowRect());
+}
+
+TEST(PaintCycleTest, CanvasIsResetToTheBoxBeforeEachPaintAndUnboundOutside)
+{
+    THarness H;
+    H.LoadForm(BoxOnPanel);
+    auto& Box = H.Find<TPaintBox>("PbxTest");
+    Box.Font().SetHeight(-17);
+    struct TSeen
+    {
+        std::string FontName;
+        int FontHeight = 0;
+        TColor Brush = 0;
+        TBrushStyle BrushStyle = bsClear;
+        TColor Pen = 0;
+        int PenWidth = 0;
+        TPenStyle PenStyle = psClear;
+    } Seen;
+    Box.OnPaint = [&](TObject*) {
+        TCanvas& C = Box.Canvas();
+        Seen = {C.Font().Name(), C.Font().Height(), C.Brush().Color(), C.Brush().Style(), C.Pen().Color(), C.Pen().Width(), C.Pen().Style()};
+        // Whatever a paint leaves behind must not reach the next one.
+        C.Font().SetName("DejaVu Sans");
+        C.Font().SetHeight(-40);
+        C.Brush().SetStyle(bsClear);
+    };
+    H.Show();
+    Box.Refresh();
+    EXPECT_EQ(Seen.FontName, "Liberation Sans");
+    EXPECT_EQ(Seen.FontHeight, -17);
+    EXPECT_EQ(Seen.Brush, clBtnFace) << "the panel's colour, through ParentColor";
+    EXPECT_EQ(Seen.BrushStyle, bsSolid);
+    EXPECT_EQ(Seen.Pen, clBlack);
+    EXPECT_EQ(Seen.PenWidth, 1);
+    EXPECT_EQ(Seen.PenStyle, psSolid);
+    EXPECT_FALSE(Box.Canvas().Bound());
+    EXPECT_THROW(Box.Canvas().FillRect({0, 0, 10, 10}), std::logic_error);
+}
+
+TEST(PaintCycleTest, DrawingIsClippedToTheBox)
+{
+    THarness H;
+    H.LoadForm(BoxOnPanel);
+    auto& Box = H.Find<TPaintBox>("PbxTest");
+    Box.OnPaint = [&](TObject*) {
+        Box.Canvas().Brush().SetColor(clRed);
+        Box.Canvas().FillRect({-50, -50, 500, 500});
+    };
+    H.Show();
+    EXPECT_EQ(H.Pixel(H.PointOf(Box, 0, 0)), clRed);
+    EXPECT_EQ(H.Pixel(H.PointOf(Box, 99, 99)), clRed);
+    EXPECT_EQ(H.Pixel(H.PointOf(Box, -1, 50)), Face);
+    EXPECT_EQ(H.Pixel(H.PointOf(Box, 100, 50)), Face);
+    EXPECT_EQ(H.Pixel(H.PointOf(Box, 50, -1)), Face);
+}
+
+// Any part of the window painted again, by invalidation or exposure, gives the pixels a full
+// paint gives: the surface is corrupted in the part first, so stale pixels cannot pass.
+TEST(PaintCycleTest, RepaintedPartEqualsAFullPaintByteForByte)
+{
+    THarness H;
+    auto& Form = H.CreateForm<TMainFormDouble>();
+    H.Show();
+    const TSurface Full = H.Display().Presented();
+    ASSERT_EQ(Full.Width(), 290);
+    ASSERT_EQ(CompareSurfaces(Full, Form.Surface()).Count, 0);
+
+    const struct
+    {
+        const char* Name;
+        TRect Rect;
+        bool ByExpose;
+    } Cases[] = {
+        {"whole window", {0, 0, 290, 229}, true},
+        {"across the gauge's edge", {140, 20, 200, 90}, true},
+        {"a sliver of the panel bevel", {8, 8, 281, 10}, true},
+        {"the edit and its up-down", {20, 35, 100, 60}, false},
+        {"the status bar text", {0, 212, 120, 229}, false},
+        {"track bar and labels", {30, 150, 260, 205}, true},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        TSurface& Surface = Form.Surface();
+        for (int Y = Case.Rect.Top; Y < Case.Rect.Bottom; ++Y)
+            for (int X = Case.Rect.Left; X < Case.Rect.Right; ++X)
+                Surface.SetPixel(X, Y, 0xFF00FF);
+        if (Case.ByExpose)
+            H.Expose(Case.Rect);
+        else
+        {
+            Form.InvalidateWindowRect(Case.Rect);
+            H.Process();
+        }
+        const TSurfaceDifference Difference = CompareSurfaces(Full, Form.Surface());
+        EXPECT_EQ(Difference.Count, 0) << "first at " << Difference.First.X << "," << Difference.First.Y;
+        EXPECT_EQ(CompareSurfaces(Full, H.Display().Presented()).Count, 0);
+    }
+}
+
+TEST(PaintCycleTest, StatusBarIgnoresAnEqualTextAndRepaintsADifferentOne)
+{
+    THarness H;
+    auto& Form = H.CreateForm<TMainFormDouble>();
+    H.Show();
+    TStatusBar& Bar = *Form.StatusBar;
+    ASSERT_EQ(Bar.SimpleText(), "Normaali paino") << "set by the gauge's first paint";
+    const int Presents = H.Display().PresentCount();
+
+    Bar.SetSimpleText("Normaali paino");
+    EXPECT_TRUE(Form.InvalidRect().IsEmpty());
+    H.Process();
+    EXPECT_EQ(H.Display().PresentCount(), Presents);
+
+    const TRect TextArea = Bar.TextRect().Offset(Bar.Left(), Bar.Top());
+    auto InkInTextArea = [&] {
+        int Ink = 0;
+        for (int Y = TextArea.Top; Y < TextArea.Bottom; ++Y)
+            for (int X = TextArea.Left; X < TextArea.Right; ++X)
+                Ink += H.Pixel(X, Y) != Face;
+        return Ink;
+    };
+    const int InkBefore = InkInTextArea();
+    EXPECT_GT(InkBefore, 0);
+    Bar.SetSimpleText("");
+    EXPECT_FALSE(Form.InvalidRect().IsEmpty());
+    H.Process();
+    EXPECT_EQ(InkInTextArea(), 0);
+    EXPECT_EQ(H.Display().PresentCount(), Presents + 1);
+}
+
+TEST(PaintCycleTest, PanelShowsARaisedBevelAroundItsFace)
+{
+    THarness H;
+    H.LoadForm(BoxOnPanel);
+    auto& Panel = H.Find<TPanel>("PnlBack");
+    H.Show();
+    const TRect R = Panel.WindowRect();
+    const TColor Light = ColorToRGB(clBtnHighlight);
+    const TColor Dark = ColorToRGB(clBtnShadow);
+    EXPECT_EQ(H.Pixel(R.Left, R.Top + 50), Light);
+    EXPECT_EQ(H.Pixel(R.Left + 10, R.Top), Light);
+    EXPECT_EQ(H.Pixel(R.Right - 1, R.Top + 50), Dark);
+    EXPECT_EQ(H.Pixel(R.Left + 10, R.Bottom - 1), Dark);
+    EXPECT_EQ(H.Pixel(R.Left + 1, R.Top + 1), Face) << "one pixel wide, face inside";
+    EXPECT_EQ(H.Pixel(R.Left + 5, R.Top + 5), Face) << "no caption drawn";
+}
