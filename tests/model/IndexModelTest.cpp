@@ -165,7 +165,7 @@ TEST(IndexModel, SoftwarePathMatchesHardwareOnAWideBand)
 
 TEST(IndexModel, StartUpFloatingPointModeGivesTheSameResults)
 {
-    long Default = 0, Loaded = 0;
+    unsigned long Default = 0, Loaded = 0;    // hashes: wrap around freely
     for (int Height = MinHeight; Height <= MaxHeight; ++Height)
         for (int Weight = MinWeight; Weight <= MaxWeight; ++Weight)
             Default = Default * 31 + CalcIndex(Height, Weight);

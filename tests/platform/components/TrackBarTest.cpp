@@ -140,22 +140,22 @@ TEST_F(TrackBarTest, LoadingAndSettingFromCodeRaiseNothing)
     struct TStep
     {
         const char* Name;
-        void (TTrackBar::*Set)(int);
+        void (*Set)(TTrackBar&, int);
         int Value;
         int Position;
     };
     const TStep Steps[] = {
-        {"Position inside", &TTrackBar::SetPosition, 23, 23},
-        {"Position past Max", &TTrackBar::SetPosition, 40, 25},
-        {"Max below the position", &TTrackBar::SetMax, 23, 23},
-        {"Position at Min", &TTrackBar::SetPosition, 20, 20},
-        {"Min above the position", &TTrackBar::SetMin, 22, 22},
-        {"Position below Min", &TTrackBar::SetPosition, 0, 22},
+        {"Position inside", [](TTrackBar& T, int V) { T.SetPosition(V); }, 23, 23},
+        {"Position past Max", [](TTrackBar& T, int V) { T.SetPosition(V); }, 40, 25},
+        {"Max below the position", [](TTrackBar& T, int V) { T.SetMax(V); }, 23, 23},
+        {"Position at Min", [](TTrackBar& T, int V) { T.SetPosition(V); }, 20, 20},
+        {"Min above the position", [](TTrackBar& T, int V) { T.SetMin(V); }, 22, 22},
+        {"Position below Min", [](TTrackBar& T, int V) { T.SetPosition(V); }, 0, 22},
     };
     for (const TStep& S : Steps)
     {
         SCOPED_TRACE(S.Name);
-        (Trk.*S.Set)(S.Value);
+        S.Set(Trk, S.Value);
         EXPECT_EQ(Trk.Position(), S.Position);
         EXPECT_EQ(Trk.ControlPosition(), S.Position);
     }
