@@ -35,6 +35,7 @@ bench: build
 	@tools/install-deps --bench
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@bench/run-inprocess $(BUILD)
+	bench/run --build $(BUILD)
 
 FUZZ_SECONDS ?= 600
 fuzz:
