@@ -351,3 +351,56 @@ std::optional<std::string> TXClient::AwaitSaveTargets(int TimeoutMs)
     XFlush(FDisplay);
     return Saved.value_or("");
 }
+
+unsigned long TXClient::SelectionOwner(const std::string& Selection)
+{
+    return XGetSelectionOwner(FDisplay, Atom(Selection));
+}
+
+void TXClient::ClaimSelection(const std::string& Selection)
+{
+    if (FRequestor == 0)
+        FRequestor = XCreateSimpleWindow(FDisplay, DefaultRootWindow(FDisplay), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(FDisplay, Atom(Selection), FRequestor, CurrentTime);
+    XSync(FDisplay, False);
+}
+
+bool TXClient::OwnsSelection(const std::string& Selection)
+{
+    return FRequestor != 0 && SelectionOwner(Selection) == FRequestor;
+}
+
+unsigned long TXClient::TopLevelOf(unsigned long Window)
+{
+    ::Window Current = Window;
+    for (;;)
+    {
+        ::Window RootReturn = 0, Parent = 0, *Children = nullptr;
+        unsigned int Count = 0;
+        if (!XQueryTree(FDisplay, Current, &RootReturn, &Parent, &Children, &Count))
+            return Current;
+        if (Children != nullptr)
+            XFree(Children);
+        if (Parent == 0 || Parent == RootReturn)
+            return Current;
+        Current = Parent;
+    }
+}
+
+unsigned long TXClient::CreateWindow(const std::string& Name, int X, int Y, int Width, int Height, std::uint32_t Rgb)
+{
+    // The default visual of Xvfb's 24-bit screen is TrueColor 0xRRGGBB, so Rgb is the pixel value.
+    const ::Window W = XCreateSimpleWindow(FDisplay, DefaultRootWindow(FDisplay), X, Y, static_cast<unsigned>(Width),
+                                           static_cast<unsigned>(Height), 0, 0, Rgb);
+    XStoreName(FDisplay, W, Name.c_str());
+    XSizeHints Hints{};
+    Hints.flags = USPosition | USSize;
+    Hints.x = X;
+    Hints.y = Y;
+    Hints.width = Width;
+    Hints.height = Height;
+    XSetWMNormalHints(FDisplay, W, &Hints);
+    XMapWindow(FDisplay, W);
+    XSync(FDisplay, False);
+    return W;
+}

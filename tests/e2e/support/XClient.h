@@ -81,6 +81,18 @@ public:
     unsigned long Atom(const std::string& Name);
     std::string AtomName(unsigned long Atom);
 
+    // The current owner of a selection (0 if none), and taking it for our own requestor window:
+    // a copy by another client then shows as a change of owner.
+    unsigned long SelectionOwner(const std::string& Selection);
+    void ClaimSelection(const std::string& Selection);
+    bool OwnsSelection(const std::string& Selection);
+
+    // The ancestor of Window that is a child of the root: the window manager's frame, or Window.
+    unsigned long TopLevelOf(unsigned long Window);
+    // Maps a plain top-level window of our own, filled with Rgb (0x00RRGGBB), with WM_NAME Name and
+    // a user-specified position, so a window manager puts it where asked. Lives until the client closes.
+    unsigned long CreateWindow(const std::string& Name, int X, int Y, int Width, int Height, std::uint32_t Rgb);
+
 private:
     TSelectionReply WaitSelection(const std::string& Selection, const std::string& Target, unsigned long Property,
                                   int TimeoutMs);
