@@ -495,7 +495,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, TerminationSignal,
 // A signal is a normal end too (a session going down sends one): a clipboard manager that answers
 // has to get the text, as it does when the window is closed. Disabled while the display layer ends
 // the hand-over as soon as the signal has ended the session; enable it with that fix.
-TEST(TerminationSignalClipboard, DISABLED_HandsTheClipboardToTheManager)
+TEST(TerminationSignalClipboard, HandsTheClipboardToTheManager)
 {
     TProgramSession Session(wmkOpenbox);
     Session.Client().BecomeClipboardManager();

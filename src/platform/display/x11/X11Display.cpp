@@ -264,7 +264,8 @@ struct TX11Display::TState
     XImage* Image = nullptr;
     XShmSegmentInfo Shm{};
     bool UseShm = false;
-    bool ShmBusy = false;
+    bool ShmBusy = false;    // the server has not yet reported that it read the segment
+    int ShmCompletionType = -1;
 
     // Selections: CLIPBOARD and PRIMARY, in TClipboardKind order.
     TSelection Selections[2];
@@ -740,8 +741,11 @@ struct TX11Display::TState
     {
         int Major = 0, Minor = 0;
         Bool Pixmaps = False;
-        if (XShmQueryVersion(Dpy, &Major, &Minor, &Pixmaps))
+        // XShmQueryExtension first: it asks silently, where the version query prints a line
+        // when the connection has just died.
+        if (XShmQueryExtension(Dpy) && XShmQueryVersion(Dpy, &Major, &Minor, &Pixmaps))
         {
+            ShmCompletionType = XShmGetEventBase(Dpy) + ShmCompletion;
             Image = XShmCreateImage(Dpy, ScreenVisual, static_cast<unsigned>(Depth), ZPixmap, nullptr, &Shm,
                                     static_cast<unsigned>(Width), static_cast<unsigned>(Height));
             if (Image != nullptr)
@@ -792,6 +796,18 @@ struct TX11Display::TState
         }
     }
 
+    // The server may still be reading the segment: take its completion event, from the queue
+    // when it has come, else wait for it. Other events stay queued in order.
+    void WaitForShmCompletion()
+    {
+        XEvent Ev;
+        if (!XCheckTypedEvent(Dpy, ShmCompletionType, &Ev))
+            XIfEvent(
+                Dpy, &Ev, [](Display*, XEvent* E, XPointer Type) { return E->type == *reinterpret_cast<int*>(Type) ? True : False; },
+                reinterpret_cast<XPointer>(&ShmCompletionType));
+        ShmBusy = false;
+    }
+
     void DestroyImage()
     {
         if (Image == nullptr)
@@ -815,8 +831,10 @@ struct TX11Display::TState
     {
         if (UseShm)
         {
+            // With a completion event, the next present needs no round trip: by then the event
+            // has almost always arrived.
             XShmPutImage(Dpy, Win, DefaultGC(Dpy, ScreenNumber), Image, R.Left, R.Top, R.Left, R.Top,
-                         static_cast<unsigned>(R.Width()), static_cast<unsigned>(R.Height()), False);
+                         static_cast<unsigned>(R.Width()), static_cast<unsigned>(R.Height()), True);
             ShmBusy = true;
         }
         else
@@ -832,11 +850,9 @@ struct TX11Display::TState
         if (R.IsEmpty())
             return;
         if (ShmBusy)
-        {
-            // The server may still be reading the segment; a round trip guarantees it has finished.
-            XSync(Dpy, False);
-            ShmBusy = false;
-        }
+            WaitForShmCompletion();
+        if (IoError)
+            return;
         for (int Y = R.Top; Y < R.Bottom; ++Y)
         {
             auto* Row = reinterpret_cast<std::uint32_t*>(Image->data + static_cast<std::ptrdiff_t>(Y) * Image->bytes_per_line);
@@ -904,7 +920,9 @@ struct TX11Display::TState
 
     // Runs the event handling until Done() holds or TimeoutMs passes (-1: no limit). False on
     // timeout or when the session ended.
-    bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs)
+    // A session ended by a signal still has its connection: EvenAfterEnd keeps pumping then
+    // (bounded by TimeoutMs), so the clipboard can still be handed over on the way out.
+    bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs, bool EvenAfterEnd = false)
     {
         const std::int64_t Deadline = TimeoutMs < 0 ? -1 : MonotonicMs() + TimeoutMs;
         for (;;)
@@ -912,7 +930,7 @@ struct TX11Display::TState
             Drain();
             if (Done())
                 return true;
-            if (Ended)
+            if (IoError || (Ended && !EvenAfterEnd))
                 return false;
             int Wait = -1;
             if (Deadline >= 0)
@@ -1142,7 +1160,7 @@ struct TX11Display::TState
                           LastTime != 0 ? LastTime : CurrentTime);
         XFlush(Dpy);
         // The manager fetches the targets from us meanwhile: the pump serves it.
-        PumpUntil([&] { return ManagerAnswered; }, ClipboardHandOverMs);
+        PumpUntil([&] { return ManagerAnswered; }, ClipboardHandOverMs, true);
     }
 };
 
@@ -1389,6 +1407,11 @@ struct TX11Display::TState::TMessageBox
 void TX11Display::TState::Handle(XEvent& Ev)
 {
     NoteTime(Ev);
+    if (Ev.type == ShmCompletionType)
+    {
+        ShmBusy = false;
+        return;
+    }
     // Protocol traffic is answered whichever window it is for.
     switch (Ev.type)
     {
