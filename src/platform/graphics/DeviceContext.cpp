@@ -140,8 +140,10 @@ void TDeviceContext::IntersectClip(const TRect& LogicalRect)
 void TDeviceContext::FillDevice(const TRect& DeviceRect, TPixel Pixel)
 {
     const TRect R = DeviceRect.Intersect(FClip);
+    if (R.IsEmpty())
+        return;
     for (int Y = R.Top; Y < R.Bottom; ++Y)
-        std::fill(FSurface.Row(Y) + R.Left, FSurface.Row(Y) + R.Right, Pixel);
+        FillPixels(FSurface.Row(Y) + R.Left, static_cast<std::size_t>(R.Right - R.Left), Pixel);
 }
 
 void TDeviceContext::FillSpan(int Y, int Left, int Right, TPixel Pixel)
@@ -151,7 +153,7 @@ void TDeviceContext::FillSpan(int Y, int Left, int Right, TPixel Pixel)
     Left = std::max(Left, FClip.Left);
     Right = std::min(Right, FClip.Right - 1);
     if (Left <= Right)
-        std::fill(FSurface.Row(Y) + Left, FSurface.Row(Y) + Right + 1, Pixel);
+        FillPixels(FSurface.Row(Y) + Left, static_cast<std::size_t>(Right - Left + 1), Pixel);
 }
 
 void TDeviceContext::PlotDevice(int X, int Y, TPixel Pixel)

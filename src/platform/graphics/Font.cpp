@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +20,9 @@
 #include <stdexcept>
 #include <tuple>
 #include <utility>
+#include <vector>
+
+#include "platform/graphics/FontMatchCache.h"
 
 namespace
 {
@@ -75,22 +79,19 @@ int ClampHeight(int Height)
     return std::clamp(Height, -MaxHeight, MaxHeight);
 }
 
-// Where a request landed, before any FreeType work.
-struct TMatch
-{
-    std::string FilePath;
-    int Index = 0;
-    std::string FamilyName;
-    std::string MatchedName;    // the name given to fontconfig in the end
-    bool Embolden = false;      // fontconfig asks for synthetic bold
-    bool HasMatrix = false;     // fontconfig asks for a synthetic slant
-    FT_Matrix Matrix{0x10000, 0, 0, 0x10000};
-};
+using TMatch = TFontMatch;
+
+// Set once fontconfig has been initialised in this process; the match cache exists so that a
+// start with known fonts never gets here.
+std::atomic<bool> FontconfigReady{false};
 
 void InitialiseFontconfig()
 {
     static std::once_flag Once;
-    std::call_once(Once, [] { FcInit(); });
+    std::call_once(Once, [] {
+        FcInit();
+        FontconfigReady = true;
+    });
 }
 
 // Asks fontconfig for Family with the style; only scalable outline faces count. With
@@ -150,8 +151,6 @@ std::optional<TMatch> MatchFamily(const std::string& Family, TFontStyles Style, 
             {
                 const auto Fixed = [](double V) { return static_cast<FT_Fixed>(std::lround(V * 65536.0)); };
                 Match->Matrix = {Fixed(Matrix->xx), Fixed(Matrix->xy), Fixed(Matrix->yx), Fixed(Matrix->yy)};
-                Match->HasMatrix = Match->Matrix.xx != 0x10000 || Match->Matrix.xy != 0 || Match->Matrix.yx != 0 ||
-                                   Match->Matrix.yy != 0x10000;
             }
         }
     }
@@ -222,9 +221,9 @@ public:
     TFaceData(FT_Face Face, const TMatch& Match, int CharacterHeight)
         : FFace(Face), FFamilyName(Match.FamilyName), FFilePath(Match.FilePath), FEmbolden(Match.Embolden)
     {
-        if (Match.HasMatrix)
+        if (Match.HasMatrix())
         {
-            FT_Matrix Matrix = Match.Matrix;
+            FT_Matrix Matrix{Match.Matrix[0], Match.Matrix[1], Match.Matrix[2], Match.Matrix[3]};
             FT_Set_Transform(FFace, &Matrix, nullptr);
         }
         ComputeMetrics(CharacterHeight);
@@ -385,7 +384,7 @@ using TFaceKey = std::tuple<std::string, int, int, bool, long, long, long, long>
 
 TFaceKey KeyOf(const TMatch& Match, int Height)
 {
-    return {Match.FilePath, Match.Index, Height, Match.Embolden, Match.Matrix.xx, Match.Matrix.xy, Match.Matrix.yx, Match.Matrix.yy};
+    return {Match.FilePath, Match.Index, Height, Match.Embolden, Match.Matrix[0], Match.Matrix[1], Match.Matrix[2], Match.Matrix[3]};
 }
 
 struct TFontCache
@@ -395,6 +394,10 @@ struct TFontCache
     std::map<TFaceKey, std::shared_ptr<const TFaceData>> ByFace;
     // Matching does not depend on the height, so a name seen before costs no fontconfig work.
     std::map<std::pair<std::string, TFontStyles>, std::optional<TMatch>> ByName;
+    // The answers of earlier runs, opened at the first request.
+    bool DiskOpened = false;
+    std::string DiskPath;
+    TFontMatchCache Disk;
 };
 
 TFontCache& Cache()
@@ -403,7 +406,92 @@ TFontCache& Cache()
     return *Instance;
 }
 
+bool IsAbsolute(const char* Path)
+{
+    return Path && Path[0] == '/';
+}
+
+// Everything fontconfig read or looked at to answer, and the user's optional configuration that
+// it would read once it exists: a change to any of them may change an answer.
+std::vector<std::string> FontconfigDependencies()
+{
+    std::vector<std::string> Paths;
+    FcConfig* Config = FcConfigGetCurrent();
+    const auto AddList = [&](FcStrList* List) {
+        if (!List)
+            return;
+        while (FcChar8* Item = FcStrListNext(List))
+            Paths.emplace_back(reinterpret_cast<const char*>(Item));
+        FcStrListDone(List);
+    };
+    AddList(FcConfigGetConfigFiles(Config));
+    // A file added next to a configuration file, in a directory that is read as a whole.
+    const std::size_t ConfigCount = Paths.size();
+    for (std::size_t I = 0; I < ConfigCount; ++I)
+        if (const std::size_t Slash = Paths[I].rfind('/'); Slash != std::string::npos && Slash > 0)
+            Paths.push_back(Paths[I].substr(0, Slash));
+    AddList(FcConfigGetConfigDirs(Config));
+    AddList(FcConfigGetFontDirs(Config));
+    AddList(FcConfigGetCacheDirs(Config));
+    const char* Home = std::getenv("HOME");
+    const char* ConfigHome = std::getenv("XDG_CONFIG_HOME");
+    const std::string UserConfig = IsAbsolute(ConfigHome) ? std::string(ConfigHome) : IsAbsolute(Home) ? std::string(Home) + "/.config" : std::string();
+    if (!UserConfig.empty())
+        for (const char* Name : {"/fontconfig", "/fontconfig/fonts.conf", "/fontconfig/conf.d"})
+            Paths.push_back(UserConfig + Name);
+    if (IsAbsolute(Home))
+        for (const char* Name : {"/.fonts.conf", "/.fonts.conf.d"})
+            Paths.push_back(std::string(Home) + Name);
+    return Paths;
+}
+
+// A name's answer: from the match cache while it holds, else from fontconfig, which is then
+// recorded for the next run.
+std::optional<TMatch> ResolveName(TFontCache& C, const std::string& Name, TFontStyles Style, bool UseDisk)
+{
+    if (!C.DiskOpened)
+    {
+        C.DiskOpened = true;
+        C.DiskPath = DefaultFontMatchCachePath();
+        C.Disk.Load(C.DiskPath, FcGetVersion());
+    }
+    if (UseDisk)
+        if (const TMatch* Known = C.Disk.Find(Name, Style))
+            return *Known;
+
+    std::optional<TMatch> Match = ResolveFace(Name, Style);
+    if (Match && !C.DiskPath.empty())
+    {
+        const std::vector<std::string> Dependencies = FontconfigDependencies();
+        // Earlier answers stay only when fontconfig depends on exactly what they were checked against.
+        if (C.Disk.Loaded() && !C.Disk.RecordedAgainst(Dependencies))
+            C.Disk.Clear();
+        C.Disk.Add(Name, Style, *Match);
+        C.Disk.Save(C.DiskPath, FcGetVersion(), Dependencies);
+    }
+    return Match;
+}
+
+// The loaded face for a match at a height, shared by every request that lands on it.
+std::shared_ptr<const TFaceData> FaceFor(TFontCache& C, const std::optional<TMatch>& Match, int Height)
+{
+    if (!Match)
+        return nullptr;
+    const TFaceKey Key = KeyOf(*Match, Height);
+    if (const auto Found = C.ByFace.find(Key); Found != C.ByFace.end())
+        return Found->second;
+    std::shared_ptr<const TFaceData> Data = LoadFace(*Match, Height);
+    if (Data)
+        C.ByFace.emplace(Key, Data);
+    return Data;
+}
+
 }  // namespace
+
+bool FontconfigInitialised()
+{
+    return FontconfigReady;
+}
 
 std::shared_ptr<const TFontFace> GetFont(const TFontRequest& Request)
 {
@@ -417,21 +505,21 @@ std::shared_ptr<const TFontFace> GetFont(const TFontRequest& Request)
     std::shared_ptr<const TFontFace> Face;
     for (const std::string& Name : {Cp1252ToUtf8(Request.Name), std::string("sans-serif")})
     {
-        auto Resolved = C.ByName.find({Name, Request.Style});
+        const auto NameKey = std::make_pair(Name, Request.Style);
+        auto Resolved = C.ByName.find(NameKey);
         if (Resolved == C.ByName.end())
-            Resolved = C.ByName.emplace(std::make_pair(Name, Request.Style), ResolveFace(Name, Request.Style)).first;
-        const std::optional<TMatch>& Match = Resolved->second;
-        if (!Match)
-            continue;
-        const TFaceKey Key = KeyOf(*Match, Height);
-        std::shared_ptr<const TFaceData> Data;
-        if (const auto Found = C.ByFace.find(Key); Found != C.ByFace.end())
-            Data = Found->second;
-        else if ((Data = LoadFace(*Match, Height)))
-            C.ByFace.emplace(Key, Data);
+            Resolved = C.ByName.emplace(NameKey, ResolveName(C, Name, Request.Style, true)).first;
+        std::shared_ptr<const TFaceData> Data = FaceFor(C, Resolved->second, Height);
+        // A recorded face that no longer loads is asked for again, of fontconfig this time.
+        const TMatch* Recorded = C.Disk.Find(Name, Request.Style);
+        if (!Data && Resolved->second && Recorded && *Recorded == *Resolved->second)
+        {
+            Resolved->second = ResolveName(C, Name, Request.Style, false);
+            Data = FaceFor(C, Resolved->second, Height);
+        }
         if (Data)
         {
-            Face = std::make_shared<TSharedFace>(std::move(Data), TFontRequest{Match->MatchedName, Height, Request.Style});
+            Face = std::make_shared<TSharedFace>(std::move(Data), TFontRequest{Resolved->second->MatchedName, Height, Request.Style});
             break;
         }
     }

@@ -13,8 +13,10 @@
 // Metrics use one rounding rule: FreeType's size metrics, the ascender rounded up and the
 // descender rounded down to whole pixels (Liberation Sans at 11 px: 10 + 3 = 13). Glyphs use
 // FreeType's default hinting and are rendered antialiased; advances are the hinted whole pixels.
-// Fontconfig is initialised on the first GetFont. Not thread-safe beyond GetFont itself: faces
-// render glyphs lazily, so use them from one thread.
+// Where a name landed is remembered between runs in a match cache (FontMatchCache.h): while
+// nothing it depends on has changed, a face is opened straight from its file and fontconfig is
+// not initialised at all; otherwise fontconfig answers and the cache is written again.
+// Not thread-safe beyond GetFont itself: faces render glyphs lazily, so use them from one thread.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -80,6 +82,10 @@ TTextExtent MeasureText(const TFontFace& Face, std::string_view Text);
 
 // The process-wide cache of faces. Cheap to call with a request seen before.
 std::shared_ptr<const TFontFace> GetFont(const TFontRequest& Request);
+
+// Whether this process has initialised fontconfig: false while every face came from the match
+// cache.
+bool FontconfigInitialised();
 
 // Height in pixels for a size in points: -MulDiv(Points, PixelsPerInch, 72).
 int FontHeightFromPoints(int Points, int PixelsPerInch);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cassert>
+#include <cwchar>
 
 #include "platform/graphics/SystemColors.h"
 
@@ -55,7 +56,18 @@ void TSurface::Resize(int Width, int Height, TPixel Fill)
     assert(Width >= 0 && Height >= 0 && "TSurface::Resize: negative size");
     FWidth = Width < 0 ? 0 : Width;
     FHeight = Height < 0 ? 0 : Height;
-    FPixels.assign(static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight), Fill);
+    const std::size_t Count = static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight);
+    FPixels.resize(Count);
+    FillPixels(FPixels.data(), Count, Fill);
+}
+
+void FillPixels(TPixel* First, std::size_t Count, TPixel Value)
+{
+    // wchar_t is 32 bits here and the C library's wmemset stores whole vectors; a plain loop,
+    // as g++ compiles std::fill at -O2, stores one pixel at a time and took most of a paint.
+    static_assert(sizeof(wchar_t) == sizeof(TPixel));
+    if (Count > 0)
+        std::wmemset(reinterpret_cast<wchar_t*>(First), static_cast<wchar_t>(Value), Count);
 }
 
 TColor ColorToRGB(TColor Color)

@@ -1,6 +1,7 @@
 #pragma once
 // The window's pixels: one 32-bit surface per top-level window, 0x00RRGGBB per pixel as X's
 // 24-bit TrueColor visuals store them, so the display can present it without conversion.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,9 @@ private:
     int FHeight = 0;
     std::vector<TPixel> FPixels;
 };
+
+// Count pixels from First set to Value: the one fill every rectangle, span and new surface uses.
+void FillPixels(TPixel* First, std::size_t Count, TPixel Value);
 
 // A colour as a surface pixel; system colours are resolved through the system colour table.
 TPixel ColorToPixel(TColor Color);

@@ -1,0 +1,466 @@
+#include "platform/graphics/FontMatchCache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <ctime>
+#include <system_error>
+
+// The file, one record a line, fields separated by one space, every text field escaped (see
+// Encode) so that it holds no space, newline or control byte:
+//
+//   tuvelka-fontmatch 1
+//   fontconfig <version>
+//   program <name>
+//   env <variable> <value, or - when unset>           one line per variable, in a fixed order
+//   file <path> <- when missing, or d|f inode size mtime-ns ctime-ns>
+//   match <style> <name> <file> <index> <family> <matched name> <embolden 0|1> <xx> <xy> <yx> <yy>
+//   end
+//
+// The last line makes a truncated file detectable, even one cut at a line boundary.
+
+namespace
+{
+
+constexpr std::string_view Magic = "tuvelka-fontmatch 1";
+
+std::int64_t Nanoseconds(const timespec& Time)
+{
+    return static_cast<std::int64_t>(Time.tv_sec) * 1000000000 + Time.tv_nsec;
+}
+
+// Printable ASCII other than '%' stands for itself; every other byte is %XX; the empty text is
+// a lone '%', so no field is ever empty.
+std::string Encode(std::string_view Text)
+{
+    if (Text.empty())
+        return "%";
+    constexpr char Hex[] = "0123456789ABCDEF";
+    std::string Result;
+    Result.reserve(Text.size());
+    for (const char C : Text)
+    {
+        const auto Byte = static_cast<unsigned char>(C);
+        if (Byte > 0x20 && Byte < 0x7F && Byte != '%')
+            Result += C;
+        else
+        {
+            Result += '%';
+            Result += Hex[Byte >> 4];
+            Result += Hex[Byte & 0xF];
+        }
+    }
+    return Result;
+}
+
+int HexDigit(char C)
+{
+    if (C >= '0' && C <= '9')
+        return C - '0';
+    if (C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> Decode(std::string_view Field)
+{
+    if (Field == "%")
+        return std::string();
+    std::string Result;
+    Result.reserve(Field.size());
+    for (std::size_t I = 0; I < Field.size(); ++I)
+    {
+        if (Field[I] != '%')
+        {
+            Result += Field[I];
+            continue;
+        }
+        if (I + 2 >= Field.size())
+            return std::nullopt;
+        const int High = HexDigit(Field[I + 1]);
+        const int Low = HexDigit(Field[I + 2]);
+        if (High < 0 || Low < 0)
+            return std::nullopt;
+        Result += static_cast<char>(High * 16 + Low);
+        I += 2;
+    }
+    return Result;
+}
+
+template <class T>
+std::optional<T> Number(std::string_view Field)
+{
+    T Value{};
+    const auto [End, Error] = std::from_chars(Field.data(), Field.data() + Field.size(), Value);
+    if (Error != std::errc() || End != Field.data() + Field.size())
+        return std::nullopt;
+    return Value;
+}
+
+std::vector<std::string_view> Fields(std::string_view Line)
+{
+    std::vector<std::string_view> Result;
+    std::size_t Start = 0;
+    while (Start <= Line.size())
+    {
+        const std::size_t Space = Line.find(' ', Start);
+        const std::size_t End = Space == std::string_view::npos ? Line.size() : Space;
+        Result.push_back(Line.substr(Start, End - Start));
+        if (Space == std::string_view::npos)
+            break;
+        Start = Space + 1;
+    }
+    return Result;
+}
+
+std::string StateText(const TFileState& State)
+{
+    if (!State.Exists)
+        return "-";
+    return std::string(State.Directory ? "d " : "f ") + std::to_string(State.Inode) + ' ' + std::to_string(State.Size) + ' ' +
+           std::to_string(State.ModifiedNs) + ' ' + std::to_string(State.ChangedNs);
+}
+
+std::optional<TFileState> ParseState(const std::vector<std::string_view>& F, std::size_t First)
+{
+    TFileState State;
+    if (F.size() == First + 1 && F[First] == "-")
+        return State;
+    if (F.size() != First + 5 || (F[First] != "d" && F[First] != "f"))
+        return std::nullopt;
+    const auto Inode = Number<std::uint64_t>(F[First + 1]);
+    const auto Size = Number<std::uint64_t>(F[First + 2]);
+    const auto Modified = Number<std::int64_t>(F[First + 3]);
+    const auto Changed = Number<std::int64_t>(F[First + 4]);
+    if (!Inode || !Size || !Modified || !Changed)
+        return std::nullopt;
+    State = {true, F[First] == "d", *Inode, *Size, *Modified, *Changed};
+    return State;
+}
+
+std::string ProgramName()
+{
+    // What fontconfig's <test name="prgname"> rules compare with.
+    return program_invocation_short_name ? program_invocation_short_name : "";
+}
+
+std::optional<std::string> Variable(std::string_view Name)
+{
+    const char* Value = std::getenv(std::string(Name).c_str());
+    if (!Value)
+        return std::nullopt;
+    return std::string(Value);
+}
+
+bool IsAbsolute(const char* Path)
+{
+    return Path && Path[0] == '/';
+}
+
+bool MakeDirectories(const std::string& Directory)
+{
+    for (std::size_t Slash = Directory.find('/', 1);; Slash = Directory.find('/', Slash + 1))
+    {
+        const std::string Prefix = Directory.substr(0, Slash);
+        if (mkdir(Prefix.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (Slash == std::string::npos)
+            break;
+    }
+    struct stat Info{};
+    return stat(Directory.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode);
+}
+
+bool WriteAll(int Descriptor, std::string_view Text)
+{
+    while (!Text.empty())
+    {
+        const ssize_t Written = write(Descriptor, Text.data(), Text.size());
+        if (Written < 0 && errno == EINTR)
+            continue;
+        if (Written <= 0)
+            return false;
+        Text.remove_prefix(static_cast<std::size_t>(Written));
+    }
+    return true;
+}
+
+// At most Limit + 1 bytes, so that a file over the limit is recognised without reading it all.
+std::optional<std::string> ReadBounded(const std::string& Path, std::size_t Limit)
+{
+    const int Descriptor = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (Descriptor < 0)
+        return std::nullopt;
+    std::optional<std::string> Result;
+    struct stat Info{};
+    if (fstat(Descriptor, &Info) == 0 && S_ISREG(Info.st_mode) && static_cast<std::uint64_t>(Info.st_size) <= Limit)
+    {
+        std::string Text(static_cast<std::size_t>(Info.st_size) + 1, '\0');
+        std::size_t Length = 0;
+        while (Length < Text.size())
+        {
+            const ssize_t Read = read(Descriptor, Text.data() + Length, Text.size() - Length);
+            if (Read < 0 && errno == EINTR)
+                continue;
+            if (Read <= 0)
+                break;
+            Length += static_cast<std::size_t>(Read);
+        }
+        if (Length <= Limit)
+        {
+            Text.resize(Length);
+            Result = std::move(Text);
+        }
+    }
+    close(Descriptor);
+    return Result;
+}
+
+}    // namespace
+
+TFileState StateOf(const std::string& Path)
+{
+    struct stat Info{};
+    if (stat(Path.c_str(), &Info) != 0)
+        return {};
+    return {true, S_ISDIR(Info.st_mode), static_cast<std::uint64_t>(Info.st_ino), static_cast<std::uint64_t>(Info.st_size),
+            Nanoseconds(Info.st_mtim), Nanoseconds(Info.st_ctim)};
+}
+
+const std::vector<std::string_view>& FontEnvironmentVariables()
+{
+    // fontconfig's own (configuration, its search path and root, the language it matches for)
+    // and the ones that locate the user's configuration, fonts and caches.
+    static const std::vector<std::string_view> Names = {
+        "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "FC_LANG", "LC_ALL", "LC_CTYPE", "LANG", "HOME",
+        "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CACHE_HOME",
+    };
+    return Names;
+}
+
+std::string DefaultFontMatchCachePath()
+{
+    const char* CacheHome = std::getenv("XDG_CACHE_HOME");
+    if (IsAbsolute(CacheHome))
+        return std::string(CacheHome) + "/tuvelka/fontmatch-v1";
+    const char* Home = std::getenv("HOME");
+    if (IsAbsolute(Home))
+        return std::string(Home) + "/.cache/tuvelka/fontmatch-v1";
+    return {};
+}
+
+void TFontMatchCache::Clear()
+{
+    FEntries.clear();
+    FDependencies.clear();
+    FLoaded = false;
+}
+
+const TFontMatch* TFontMatchCache::Find(std::string_view Name, std::uint8_t Style) const
+{
+    for (const TEntry& E : FEntries)
+        if (E.Style == Style && E.Name == Name)
+            return &E.Match;
+    return nullptr;
+}
+
+void TFontMatchCache::Add(const std::string& Name, std::uint8_t Style, const TFontMatch& Match)
+{
+    for (TEntry& E : FEntries)
+        if (E.Style == Style && E.Name == Name)
+        {
+            E.Match = Match;
+            return;
+        }
+    if (FEntries.size() < MaxEntries)
+        FEntries.push_back({Name, Style, Match});
+}
+
+bool TFontMatchCache::RecordedAgainst(const std::vector<std::string>& Dependencies) const
+{
+    std::vector<std::string> Expected = Dependencies;
+    for (const TEntry& E : FEntries)
+        Expected.push_back(E.Match.FilePath);
+    std::vector<std::string> Recorded = FDependencies;
+    for (std::vector<std::string>* List : {&Expected, &Recorded})
+    {
+        std::sort(List->begin(), List->end());
+        List->erase(std::unique(List->begin(), List->end()), List->end());
+    }
+    return FLoaded && Expected == Recorded;
+}
+
+bool TFontMatchCache::Load(const std::string& Path, int FontconfigVersion)
+{
+    Clear();
+    if (Path.empty())
+        return false;
+    const std::optional<std::string> Text = ReadBounded(Path, MaxFileBytes);
+    if (!Text || !Parse(*Text, FontconfigVersion))
+    {
+        Clear();
+        return false;
+    }
+    FLoaded = true;
+    return true;
+}
+
+bool TFontMatchCache::Parse(std::string_view Text, int FontconfigVersion)
+{
+    std::vector<std::string_view> Lines;
+    while (!Text.empty())
+    {
+        const std::size_t End = Text.find('\n');
+        if (End == std::string_view::npos)
+            return false;    // every line ends with a newline, the last one too
+        if (End > MaxLineBytes)
+            return false;
+        Lines.push_back(Text.substr(0, End));
+        Text.remove_prefix(End + 1);
+    }
+    if (Lines.size() < 4 || Lines.size() > 2 * MaxEntries + 64 || Lines.front() != Magic || Lines.back() != "end")
+        return false;
+    Lines.pop_back();
+
+    std::size_t Next = 1;
+    const auto Take = [&](std::string_view Kind) -> std::optional<std::vector<std::string_view>> {
+        if (Next >= Lines.size())
+            return std::nullopt;
+        std::vector<std::string_view> F = Fields(Lines[Next]);
+        if (F.empty() || F[0] != Kind)
+            return std::nullopt;
+        ++Next;
+        return F;
+    };
+
+    const auto Version = Take("fontconfig");
+    if (!Version || Version->size() != 2 || Number<int>((*Version)[1]) != FontconfigVersion)
+        return false;
+    const auto Program = Take("program");
+    if (!Program || Program->size() != 2 || Decode((*Program)[1]) != ProgramName())
+        return false;
+    for (const std::string_view Name : FontEnvironmentVariables())
+    {
+        const auto Env = Take("env");
+        if (!Env || Env->size() != 3 || (*Env)[1] != Name)
+            return false;
+        const std::optional<std::string> Now = Variable(Name);
+        if ((*Env)[2] == "-" ? Now.has_value() : (!Now || Decode((*Env)[2]) != *Now))
+            return false;
+    }
+
+    std::vector<std::string> Files;
+    while (Next < Lines.size() && Lines[Next].starts_with("file "))
+    {
+        const std::vector<std::string_view> F = Fields(Lines[Next++]);
+        if (F.size() < 3)
+            return false;
+        std::optional<std::string> FilePath = Decode(F[1]);
+        const std::optional<TFileState> Recorded = ParseState(F, 2);
+        if (!FilePath || FilePath->empty() || !Recorded)
+            return false;
+        // The check itself: the file or directory is as it was when the answers were recorded.
+        if (StateOf(*FilePath) != *Recorded)
+            return false;
+        Files.push_back(std::move(*FilePath));
+    }
+
+    while (Next < Lines.size())
+    {
+        const std::vector<std::string_view> F = Fields(Lines[Next++]);
+        if (F.size() != 12 || F[0] != "match")
+            return false;
+        const auto Style = Number<unsigned>(F[1]);
+        const auto Name = Decode(F[2]);
+        const auto FilePath = Decode(F[3]);
+        const auto Index = Number<int>(F[4]);
+        const auto Family = Decode(F[5]);
+        const auto Matched = Decode(F[6]);
+        if (!Style || *Style > 0xFF || !Name || !FilePath || FilePath->empty() || !Index || *Index < 0 || !Family || !Matched ||
+            (F[7] != "0" && F[7] != "1"))
+            return false;
+        // An answer counts only when its face file was among the files checked above.
+        if (std::find(Files.begin(), Files.end(), *FilePath) == Files.end())
+            return false;
+        TFontMatch Match;
+        Match.FilePath = *FilePath;
+        Match.Index = *Index;
+        Match.FamilyName = *Family;
+        Match.MatchedName = *Matched;
+        Match.Embolden = F[7] == "1";
+        for (std::size_t I = 0; I < 4; ++I)
+        {
+            const auto Value = Number<long>(F[8 + I]);
+            if (!Value)
+                return false;
+            Match.Matrix[I] = *Value;
+        }
+        if (FEntries.size() >= MaxEntries)
+            return false;
+        FEntries.push_back({*Name, static_cast<std::uint8_t>(*Style), std::move(Match)});
+    }
+    FDependencies = std::move(Files);
+    return true;
+}
+
+bool TFontMatchCache::Save(const std::string& Path, int FontconfigVersion, const std::vector<std::string>& Dependencies) const
+{
+    const std::size_t Slash = Path.rfind('/');
+    if (Path.empty() || Slash == std::string::npos || Slash == 0)
+        return false;
+
+    std::vector<std::string> Files;
+    const auto AddFile = [&](const std::string& File) {
+        if (!File.empty() && std::find(Files.begin(), Files.end(), File) == Files.end())
+            Files.push_back(File);
+    };
+    for (const std::string& File : Dependencies)
+        AddFile(File);
+    for (const TEntry& E : FEntries)
+        AddFile(E.Match.FilePath);
+
+    std::string Text(Magic);
+    Text += "\nfontconfig " + std::to_string(FontconfigVersion) + "\nprogram " + Encode(ProgramName()) + '\n';
+    for (const std::string_view Name : FontEnvironmentVariables())
+    {
+        const std::optional<std::string> Value = Variable(Name);
+        Text += "env " + std::string(Name) + ' ' + (Value ? Encode(*Value) : std::string("-")) + '\n';
+    }
+    for (const std::string& File : Files)
+        Text += "file " + Encode(File) + ' ' + StateText(StateOf(File)) + '\n';
+    for (const TEntry& E : FEntries)
+    {
+        const TFontMatch& M = E.Match;
+        Text += "match " + std::to_string(E.Style) + ' ' + Encode(E.Name) + ' ' + Encode(M.FilePath) + ' ' + std::to_string(M.Index) + ' ' +
+                Encode(M.FamilyName) + ' ' + Encode(M.MatchedName) + ' ' + (M.Embolden ? '1' : '0');
+        for (const long V : M.Matrix)
+            Text += ' ' + std::to_string(V);
+        Text += '\n';
+    }
+    Text += "end\n";
+    if (Text.size() > MaxFileBytes)
+        return false;
+
+    if (!MakeDirectories(Path.substr(0, Slash)))
+        return false;
+    // A name of its own per writer, so two programs starting at once never share a temporary.
+    timespec Now{};
+    clock_gettime(CLOCK_MONOTONIC, &Now);
+    const std::string Temporary = Path + ".tmp-" + std::to_string(getpid()) + '-' + std::to_string(Nanoseconds(Now));
+    const int Descriptor = open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (Descriptor < 0)
+        return false;
+    const bool Written = WriteAll(Descriptor, Text);
+    const bool Closed = close(Descriptor) == 0;
+    if (!Written || !Closed || rename(Temporary.c_str(), Path.c_str()) != 0)
+    {
+        unlink(Temporary.c_str());
+        return false;
+    }
+    return true;
+}

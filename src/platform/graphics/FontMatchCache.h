@@ -1,0 +1,95 @@
+#pragma once
+// Where font requests landed, kept between runs so that a start whose fonts are known needs no
+// fontconfig at all: initialising fontconfig parses its whole configuration, which costs more than
+// the rest of the first frame. The file records, next to each answer, everything the answer
+// depends on: fontconfig's version, the program name and the environment variables that steer
+// fontconfig, and the identity (inode, size, times) of every configuration file and directory,
+// font directory, cache directory and font file involved. An answer is used only while all of
+// that is unchanged, which a handful of stat() calls can tell.
+//
+// The file is untrusted input: it is read with bounded sizes and parsed strictly, and anything
+// unexpected makes the whole file count as absent. It is replaced atomically (a temporary file
+// in the same directory, then rename), so a reader never sees half of it.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// One answer: the face file and how to load it.
+struct TFontMatch
+{
+    std::string FilePath;
+    int Index = 0;
+    std::string FamilyName;     // the family the face carries, e.g. "Liberation Sans"
+    std::string MatchedName;    // the name given to fontconfig in the end
+    bool Embolden = false;      // fontconfig asks for synthetic bold
+    std::array<long, 4> Matrix{0x10000, 0, 0, 0x10000};    // xx, xy, yx, yy in 16.16, for a synthetic slant
+    bool HasMatrix() const { return Matrix != std::array<long, 4>{0x10000, 0, 0, 0x10000}; }
+    friend bool operator==(const TFontMatch&, const TFontMatch&) = default;
+};
+
+// The identity of a file or directory as stat() reports it; a missing path is a state too.
+struct TFileState
+{
+    bool Exists = false;
+    bool Directory = false;
+    std::uint64_t Inode = 0;
+    std::uint64_t Size = 0;
+    std::int64_t ModifiedNs = 0;
+    std::int64_t ChangedNs = 0;
+    friend bool operator==(const TFileState&, const TFileState&) = default;
+};
+TFileState StateOf(const std::string& Path);
+
+// The environment variables fontconfig reads, in the order they are recorded.
+const std::vector<std::string_view>& FontEnvironmentVariables();
+
+// The file for this user: $XDG_CACHE_HOME/tuvelka/fontmatch-v1, else ~/.cache/tuvelka/fontmatch-v1;
+// empty when neither variable holds an absolute path.
+std::string DefaultFontMatchCachePath();
+
+class TFontMatchCache
+{
+public:
+    // Reads Path. Returns true when the file was there, well formed, written for this
+    // fontconfig version and program, and nothing it depends on has changed since; otherwise
+    // the cache is left empty and false comes back.
+    bool Load(const std::string& Path, int FontconfigVersion);
+    // Whether the answers came from a file that still holds.
+    bool Loaded() const { return FLoaded; }
+
+    const TFontMatch* Find(std::string_view Name, std::uint8_t Style) const;
+    void Add(const std::string& Name, std::uint8_t Style, const TFontMatch& Match);
+    void Clear();
+    // The paths the loaded answers were recorded against (empty unless loaded).
+    const std::vector<std::string>& Dependencies() const { return FDependencies; }
+    // Whether the loaded file was recorded against exactly these paths and the answers' own
+    // face files.
+    bool RecordedAgainst(const std::vector<std::string>& Dependencies) const;
+
+    // Writes every answer with the current state of Dependencies and of the answers' own
+    // files, creating the directory when needed. False when it could not be written; the cache
+    // on disk is then whatever it was before.
+    bool Save(const std::string& Path, int FontconfigVersion, const std::vector<std::string>& Dependencies) const;
+
+    // Bounds on what a file may hold; a larger file is not read.
+    static constexpr std::size_t MaxFileBytes = 1 << 20;
+    static constexpr std::size_t MaxLineBytes = 16 << 10;
+    static constexpr std::size_t MaxEntries = 4096;
+
+private:
+    struct TEntry
+    {
+        std::string Name;
+        std::uint8_t Style = 0;
+        TFontMatch Match;
+    };
+    bool Parse(std::string_view Text, int FontconfigVersion);
+
+    std::vector<TEntry> FEntries;
+    std::vector<std::string> FDependencies;
+    bool FLoaded = false;
+};

@@ -1,0 +1,462 @@
+// The font match cache: answers written and read back, every recorded dependency and
+// environment variable invalidating them, malformed files ignored; and whole starts in fresh
+// processes (tuvelka_font_probe), where it shows whether fontconfig was initialised at all.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/Font.h"
+#include "platform/graphics/FontMatchCache.h"
+
+extern char** environ;
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+std::string MakeTempDir()
+{
+    std::string Template = (fs::temp_directory_path() / "tuvelka-fontcache-XXXXXX").string();
+    if (!mkdtemp(Template.data()))
+        throw std::runtime_error("mkdtemp failed");
+    return Template;
+}
+
+// Every font request of this test program (the other graphics tests included) records its
+// answers in a folder of its own, never in the user's cache.
+const std::string ProgramCacheHome = [] {
+    const std::string Dir = MakeTempDir();
+    setenv("XDG_CACHE_HOME", Dir.c_str(), 1);
+    std::atexit([] {
+        std::error_code Ignored;
+        fs::remove_all(std::getenv("XDG_CACHE_HOME"), Ignored);
+    });
+    return Dir;
+}();
+
+void WriteFile(const std::string& Path, const std::string& Text)
+{
+    std::ofstream File(Path, std::ios::binary | std::ios::trunc);
+    File << Text;
+    if (!File)
+        throw std::runtime_error("cannot write " + Path);
+}
+
+std::string ReadFile(const std::string& Path)
+{
+    std::ifstream File(Path, std::ios::binary);
+    std::ostringstream Text;
+    Text << File.rdbuf();
+    return Text.str();
+}
+
+// Moves a file's modification time a second on, as an edit would (the size stays).
+void Touch(const std::string& Path)
+{
+    struct stat Info{};
+    ASSERT_EQ(stat(Path.c_str(), &Info), 0) << Path;
+    timespec Times[2] = {Info.st_atim, Info.st_mtim};
+    Times[1].tv_sec += 1;
+    ASSERT_EQ(utimensat(AT_FDCWD, Path.c_str(), Times, 0), 0) << Path;
+}
+
+// Environment changes for a child: a value, or nullopt to remove the variable.
+using TEnvironment = std::map<std::string, std::optional<std::string>>;
+
+struct TProbeRun
+{
+    int ExitCode = -1;
+    bool Fontconfig = false;
+    std::string Faces;    // one line per request: family|file|cell height|advance of '0'
+};
+
+// The two faces the window asks for at start, requested by a fresh process.
+TProbeRun Probe(const TEnvironment& Changes)
+{
+    std::vector<std::string> Env;
+    for (char** E = environ; *E; ++E)
+    {
+        const std::string Entry(*E);
+        const std::string Name = Entry.substr(0, Entry.find('='));
+        if (!Changes.count(Name))
+            Env.push_back(Entry);
+    }
+    for (const auto& [Name, Value] : Changes)
+        if (Value)
+            Env.push_back(Name + "=" + *Value);
+    std::vector<char*> Envp;
+    for (std::string& E : Env)
+        Envp.push_back(E.data());
+    Envp.push_back(nullptr);
+    std::vector<std::string> Args{TUVELKA_FONT_PROBE, "MS Sans Serif", "-11", "Arial", "-48"};
+    std::vector<char*> Argv;
+    for (std::string& A : Args)
+        Argv.push_back(A.data());
+    Argv.push_back(nullptr);
+
+    int Pipe[2];
+    if (pipe(Pipe) != 0)
+        return {};
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
+    pid_t Child = 0;
+    const int Spawned = posix_spawn(&Child, TUVELKA_FONT_PROBE, &Actions, nullptr, Argv.data(), Envp.data());
+    posix_spawn_file_actions_destroy(&Actions);
+    close(Pipe[1]);
+    std::string Output;
+    char Buffer[4096];
+    for (ssize_t Read; Spawned == 0 && (Read = read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
+        Output.append(Buffer, static_cast<std::size_t>(Read));
+    close(Pipe[0]);
+    TProbeRun Run;
+    int Status = 0;
+    if (Spawned != 0 || waitpid(Child, &Status, 0) != Child || !WIFEXITED(Status))
+        return Run;
+    Run.ExitCode = WEXITSTATUS(Status);
+    const std::string Head = "fontconfig ";
+    if (Output.starts_with(Head) && Output.size() > Head.size() + 1)
+    {
+        Run.Fontconfig = Output[Head.size()] == '1';
+        Run.Faces = Output.substr(Head.size() + 2);
+    }
+    return Run;
+}
+
+// Fresh starts against a cache folder of the test's own; Reference is fontconfig's own answer
+// for the same environment, with no cache at all.
+class FontMatchCacheStart : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        Dir = MakeTempDir();
+        CachePath = Dir + "/cache/tuvelka/fontmatch-v1";
+        Env = {{"XDG_CACHE_HOME", Dir + "/cache"}, {"HOME", Dir}};
+    }
+    void TearDown() override
+    {
+        std::error_code Ignored;
+        fs::remove_all(Dir, Ignored);
+    }
+    TProbeRun Reference()
+    {
+        TEnvironment Uncached = Env;
+        Uncached["XDG_CACHE_HOME"] = std::nullopt;
+        Uncached["HOME"] = "";
+        return Probe(Uncached);
+    }
+    // A configuration of our own that reads the system's, and a folder it includes.
+    void UseOwnConfiguration()
+    {
+        fs::create_directories(Dir + "/conf.d");
+        WriteFile(Dir + "/fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig>\n  <include>/etc/fonts/fonts.conf</include>\n"
+                                       "  <include ignore_missing=\"yes\">" + Dir + "/conf.d</include>\n</fontconfig>\n");
+        Env["FONTCONFIG_FILE"] = Dir + "/fonts.conf";
+    }
+
+    std::string Dir;
+    std::string CachePath;
+    TEnvironment Env;
+};
+
+TEST_F(FontMatchCacheStart, WrittenCacheOpensTheSameFacesWithoutFontconfig)
+{
+    const TProbeRun Expected = Reference();
+    ASSERT_EQ(Expected.ExitCode, 0);
+    ASSERT_TRUE(Expected.Fontconfig);
+    ASSERT_NE(Expected.Faces.find("|"), std::string::npos);
+
+    const TProbeRun First = Probe(Env);
+    EXPECT_EQ(First.ExitCode, 0);
+    EXPECT_TRUE(First.Fontconfig) << "nothing was recorded yet";
+    EXPECT_EQ(First.Faces, Expected.Faces);
+    ASSERT_TRUE(fs::exists(CachePath));
+
+    const TProbeRun Second = Probe(Env);
+    EXPECT_EQ(Second.ExitCode, 0);
+    EXPECT_FALSE(Second.Fontconfig) << ReadFile(CachePath);
+    EXPECT_EQ(Second.Faces, Expected.Faces);
+}
+
+TEST_F(FontMatchCacheStart, ChangedConfigurationAsksFontconfigAgain)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(FontMatchCacheStart&)> Change;
+    };
+    const TCase Cases[] = {
+        {"configuration file edited", [](FontMatchCacheStart& T) { Touch(T.Dir + "/fonts.conf"); }},
+        {"file added to an included folder",
+         [](FontMatchCacheStart& T) { WriteFile(T.Dir + "/conf.d/50-test.conf", "<?xml version=\"1.0\"?>\n<fontconfig/>\n"); }},
+        {"another language", [](FontMatchCacheStart& T) { T.Env["LANG"] = "fi_FI.UTF-8"; }},
+    };
+    for (const TCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        TearDown();
+        SetUp();
+        UseOwnConfiguration();
+        ASSERT_TRUE(Probe(Env).Fontconfig);
+        ASSERT_FALSE(Probe(Env).Fontconfig) << "the cache did not hold before the change";
+
+        Case.Change(*this);
+        const TProbeRun Expected = Reference();
+        const TProbeRun After = Probe(Env);
+        EXPECT_EQ(After.ExitCode, 0);
+        EXPECT_TRUE(After.Fontconfig);
+        EXPECT_EQ(After.Faces, Expected.Faces);
+        EXPECT_FALSE(Probe(Env).Fontconfig) << "the cache was not written again";
+    }
+}
+
+TEST_F(FontMatchCacheStart, UnreadableCacheFallsBackAndIsRewritten)
+{
+    const TProbeRun Expected = Reference();
+    const std::string Huge(3 << 20, 'x');
+    const std::pair<const char*, std::string> Cases[] = {
+        {"empty", ""},
+        {"garbage", std::string("\x7f" "ELF\x02\x01\x01\0\0\0 binary\xff\xfe\n", 22)},
+        {"one huge line", Huge},
+        {"another format version", "tuvelka-fontmatch 2\nend\n"},
+    };
+    for (const auto& [Name, Content] : Cases)
+    {
+        SCOPED_TRACE(Name);
+        fs::create_directories(fs::path(CachePath).parent_path());
+        WriteFile(CachePath, Content);
+        const TProbeRun Run = Probe(Env);
+        EXPECT_EQ(Run.ExitCode, 0);
+        EXPECT_TRUE(Run.Fontconfig);
+        EXPECT_EQ(Run.Faces, Expected.Faces);
+        EXPECT_TRUE(ReadFile(CachePath).starts_with("tuvelka-fontmatch 1\n"));
+        EXPECT_FALSE(Probe(Env).Fontconfig);
+    }
+}
+
+TEST_F(FontMatchCacheStart, WithoutUsableCacheFolderFontsStillWork)
+{
+    WriteFile(Dir + "/plain-file", "not a folder");
+    const std::pair<const char*, TEnvironment> Cases[] = {
+        {"cache folder below a file", {{"XDG_CACHE_HOME", Dir + "/plain-file/cache"}, {"HOME", Dir + "/plain-file"}}},
+        {"no home and no cache folder", {{"XDG_CACHE_HOME", std::nullopt}, {"HOME", std::nullopt}}},
+        {"relative paths", {{"XDG_CACHE_HOME", "cache"}, {"HOME", "home"}}},
+    };
+    const TProbeRun Expected = Reference();
+    for (const auto& [Name, Changes] : Cases)
+    {
+        SCOPED_TRACE(Name);
+        for (int Start = 0; Start < 2; ++Start)
+        {
+            const TProbeRun Run = Probe(Changes);
+            EXPECT_EQ(Run.ExitCode, 0);
+            EXPECT_TRUE(Run.Fontconfig);
+            EXPECT_EQ(Run.Faces, Expected.Faces);
+        }
+    }
+}
+
+// The cache on its own, in this process.
+class FontMatchCacheFile : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        Dir = MakeTempDir();
+        Path = Dir + "/cache/fontmatch-v1";
+        Dependency = Dir + "/fonts.conf";
+        FaceFile = Dir + "/Face.ttf";
+        WriteFile(Dependency, "<fontconfig/>\n");
+        WriteFile(FaceFile, "face bytes");
+        Regular.FilePath = FaceFile;
+        Regular.FamilyName = "Liberation Sans";
+        Regular.MatchedName = "Arial";
+        Odd.FilePath = FaceFile;
+        Odd.Index = 3;
+        Odd.FamilyName = "Fam 100% \xc3\x84\xc3\xa4k\tn\xc3\xb6";
+        Odd.MatchedName = "";
+        Odd.Embolden = true;
+        Odd.Matrix = {0x10000, 0x3333, 0, 0x10000};
+    }
+    void TearDown() override
+    {
+        std::error_code Ignored;
+        fs::remove_all(Dir, Ignored);
+    }
+    bool SaveBoth(int Version = 21401)
+    {
+        TFontMatchCache Cache;
+        Cache.Add("Arial", 0, Regular);
+        Cache.Add("MS Sans Serif", fsBold | fsItalic, Odd);
+        return Cache.Save(Path, Version, {Dependency, Dir + "/missing.conf"});
+    }
+
+    std::string Dir, Path, Dependency, FaceFile;
+    TFontMatch Regular, Odd;
+};
+
+TEST_F(FontMatchCacheFile, SavedAnswersComeBackExactly)
+{
+    ASSERT_TRUE(SaveBoth());
+    TFontMatchCache Cache;
+    ASSERT_TRUE(Cache.Load(Path, 21401));
+    ASSERT_NE(Cache.Find("Arial", 0), nullptr);
+    EXPECT_EQ(*Cache.Find("Arial", 0), Regular);
+    ASSERT_NE(Cache.Find("MS Sans Serif", fsBold | fsItalic), nullptr);
+    EXPECT_EQ(*Cache.Find("MS Sans Serif", fsBold | fsItalic), Odd);
+    EXPECT_TRUE(Cache.Find("MS Sans Serif", 0) == nullptr) << "another style is another answer";
+    EXPECT_TRUE(Cache.RecordedAgainst({Dir + "/missing.conf", Dependency}));
+    EXPECT_FALSE(Cache.RecordedAgainst({Dependency}));
+}
+
+TEST_F(FontMatchCacheFile, AnyRecordedChangeInvalidates)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(FontMatchCacheFile&)> Change;
+        int Version = 21401;
+    };
+    const TCase Cases[] = {
+        {"configuration edited in place", [](FontMatchCacheFile& T) { Touch(T.Dependency); }},
+        {"configuration grew", [](FontMatchCacheFile& T) { WriteFile(T.Dependency, "<fontconfig></fontconfig>\n"); }},
+        {"configuration removed", [](FontMatchCacheFile& T) { fs::remove(T.Dependency); }},
+        {"a missing configuration appeared", [](FontMatchCacheFile& T) { WriteFile(T.Dir + "/missing.conf", ""); }},
+        {"face file replaced", [](FontMatchCacheFile& T) {
+             WriteFile(T.Dir + "/new.ttf", "face bytes");
+             fs::rename(T.Dir + "/new.ttf", T.FaceFile);
+         }},
+        {"language changed", [](FontMatchCacheFile&) { setenv("LC_ALL", "fi_FI.UTF-8", 1); }},
+        {"fontconfig upgraded", [](FontMatchCacheFile&) {}, 21500},
+    };
+    const char* SavedLcAll = std::getenv("LC_ALL");
+    const std::optional<std::string> LcAll = SavedLcAll ? std::optional<std::string>(SavedLcAll) : std::nullopt;
+    for (const TCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(SaveBoth());
+        Case.Change(*this);
+        TFontMatchCache Cache;
+        EXPECT_FALSE(Cache.Load(Path, Case.Version));
+        EXPECT_FALSE(Cache.Loaded());
+        EXPECT_TRUE(Cache.Find("Arial", 0) == nullptr);
+        if (LcAll)
+            setenv("LC_ALL", LcAll->c_str(), 1);
+        else
+            unsetenv("LC_ALL");
+    }
+}
+
+TEST_F(FontMatchCacheFile, MalformedFilesAreIgnored)
+{
+    ASSERT_TRUE(SaveBoth());
+    const std::string Good = ReadFile(Path);
+    const auto Replaced = [&](const std::string& From, const std::string& To) {
+        std::string Text = Good;
+        const std::size_t At = Text.find(From);
+        EXPECT_NE(At, std::string::npos) << From;
+        return At == std::string::npos ? Text : Text.replace(At, From.size(), To);
+    };
+    const std::pair<const char*, std::string> Cases[] = {
+        {"empty", ""},
+        {"cut in the middle of a line", Good.substr(0, Good.size() / 2)},
+        {"cut at a line before the end", Good.substr(0, Good.rfind("end\n"))},
+        {"no newline at the end", Good.substr(0, Good.size() - 1)},
+        {"garbage", std::string("\0\1\2\3\xff\n\n\n\n\n", 10)},
+        {"one line over the limit", std::string(TFontMatchCache::MaxLineBytes + 10, 'a') + "\n" + Good},
+        {"file over the limit", Good + std::string(TFontMatchCache::MaxFileBytes, '\n')},
+        {"another format version", Replaced("tuvelka-fontmatch 1", "tuvelka-fontmatch 2")},
+        {"bad escape", Replaced("Liberation%20Sans", "Liberation%2GSans")},
+        {"escape cut short", Replaced("Liberation%20Sans", "Liberation%2")},
+        {"negative face index", Replaced(" 3 Fam", " -3 Fam")},
+        {"number with trailing text", Replaced(" 3 Fam", " 3x Fam")},
+        {"style out of range", Replaced("match 3 ", "match 300 ")},
+        {"a field too many", Replaced("\nend\n", " 7\nend\n")},
+        {"an empty field", Replaced("match 0 Arial", "match 0  Arial")},
+        {"unknown record", Replaced("\nend\n", "\nfrobnicate 1\nend\n")},
+        {"face file never checked", Replaced("file " + FaceFile, "file " + Dir + "/other.ttf")},
+        {"environment out of order", Replaced("env FONTCONFIG_FILE", "env FONTCONFIG_PATH")},
+    };
+    for (const auto& [Name, Content] : Cases)
+    {
+        SCOPED_TRACE(Name);
+        WriteFile(Path, Content);
+        TFontMatchCache Cache;
+        EXPECT_FALSE(Cache.Load(Path, 21401));
+        EXPECT_TRUE(Cache.Find("Arial", 0) == nullptr);
+        EXPECT_TRUE(Cache.Find("MS Sans Serif", fsBold | fsItalic) == nullptr);
+    }
+    // A folder where the file should be is no file either.
+    fs::remove(Path);
+    fs::create_directory(Path);
+    TFontMatchCache Cache;
+    EXPECT_FALSE(Cache.Load(Path, 21401));
+}
+
+TEST_F(FontMatchCacheFile, SaveFailsCleanlyWhereNoFolderCanBeMade)
+{
+    TFontMatchCache Cache;
+    Cache.Add("Arial", 0, Regular);
+    EXPECT_FALSE(Cache.Save(FaceFile + "/cache/fontmatch-v1", 21401, {Dependency}));
+    EXPECT_FALSE(Cache.Save("", 21401, {Dependency}));
+    EXPECT_FALSE(Cache.Save("relative", 21401, {Dependency}));
+    EXPECT_EQ(ReadFile(FaceFile), "face bytes");
+    // Nothing half-written is left beside a file that could be written.
+    ASSERT_TRUE(Cache.Save(Path, 21401, {Dependency}));
+    int Files = 0;
+    for ([[maybe_unused]] const auto& Entry : fs::directory_iterator(fs::path(Path).parent_path()))
+        ++Files;
+    EXPECT_EQ(Files, 1);
+}
+
+TEST(FontMatchCachePath, FollowsTheCacheFolderConventions)
+{
+    const char* SavedCache = std::getenv("XDG_CACHE_HOME");
+    const char* SavedHome = std::getenv("HOME");
+    const std::string Cache = SavedCache ? SavedCache : "";
+    const std::optional<std::string> Home = SavedHome ? std::optional<std::string>(SavedHome) : std::nullopt;
+    const struct
+    {
+        const char* CacheHome;
+        const char* HomeValue;
+        const char* Expected;
+    } Cases[] = {
+        {"/c", "/h", "/c/tuvelka/fontmatch-v1"},
+        {"", "/h", "/h/.cache/tuvelka/fontmatch-v1"},
+        {"relative", "/h", "/h/.cache/tuvelka/fontmatch-v1"},
+        {nullptr, "/h", "/h/.cache/tuvelka/fontmatch-v1"},
+        {nullptr, "", ""},
+        {"relative", "relative", ""},
+        {nullptr, nullptr, ""},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(std::string(Case.CacheHome ? Case.CacheHome : "(unset)") + " / " + (Case.HomeValue ? Case.HomeValue : "(unset)"));
+        Case.CacheHome ? setenv("XDG_CACHE_HOME", Case.CacheHome, 1) : unsetenv("XDG_CACHE_HOME");
+        Case.HomeValue ? setenv("HOME", Case.HomeValue, 1) : unsetenv("HOME");
+        EXPECT_EQ(DefaultFontMatchCachePath(), Case.Expected);
+    }
+    setenv("XDG_CACHE_HOME", Cache.c_str(), 1);
+    Home ? setenv("HOME", Home->c_str(), 1) : unsetenv("HOME");
+}
+
+}    // namespace
