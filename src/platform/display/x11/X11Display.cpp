@@ -796,15 +796,21 @@ struct TX11Display::TState
         }
     }
 
-    // The server may still be reading the segment: take its completion event, from the queue
-    // when it has come, else wait for it. Other events stay queued in order.
+    // The server may still be reading the segment. Its completion event has usually come by
+    // now; otherwise a round trip proves the put done (and, unlike waiting for the event,
+    // returns when the connection dies). Only one put is ever outstanding, so a completion in
+    // the queue is that put's; after the round trip the queued one is dropped, so it cannot be
+    // taken later for a newer put's.
     void WaitForShmCompletion()
     {
         XEvent Ev;
         if (!XCheckTypedEvent(Dpy, ShmCompletionType, &Ev))
-            XIfEvent(
-                Dpy, &Ev, [](Display*, XEvent* E, XPointer Type) { return E->type == *reinterpret_cast<int*>(Type) ? True : False; },
-                reinterpret_cast<XPointer>(&ShmCompletionType));
+        {
+            XSync(Dpy, False);
+            while (!IoError && XCheckTypedEvent(Dpy, ShmCompletionType, &Ev))
+            {
+            }
+        }
         ShmBusy = false;
     }
 
