@@ -26,7 +26,7 @@ test: build
 test-sanitize: deps
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DTUVELKA_SANITIZE=ON $(if $(CI),-DTUVELKA_WERROR=ON) $(CMAKEFLAGS)
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp TUVELKA_STORM_SEEDS=10 ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 TUVELKA_STORM_SEEDS=10 ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 
 run: build
 	@tools/run $(BUILD)/tuvelka

@@ -231,9 +231,10 @@ TEST_F(FontMatchCacheStart, UnreadableCacheFallsBackAndIsRewritten)
 {
     const TProbeRun Expected = Reference();
     const std::string Huge(3 << 20, 'x');
+    static const char Garbage[] = "\x7f" "ELF\x02\x01\x01\0\0\0 binary\xff\xfe\n";
     const std::pair<const char*, std::string> Cases[] = {
         {"empty", ""},
-        {"garbage", std::string("\x7f" "ELF\x02\x01\x01\0\0\0 binary\xff\xfe\n", 22)},
+        {"garbage", std::string(Garbage, sizeof Garbage - 1)},
         {"one huge line", Huge},
         {"another format version", "tuvelka-fontmatch 2\nend\n"},
     };
