@@ -263,18 +263,26 @@ TEST_P(TWindowManagerTest, MaximiseAndResizeLeaveTheSize)
     TProgramSession S(GetParam());
     const std::string Id = std::to_string(S.Window());
     std::vector<std::vector<std::string>> Requests = {{"wmctrl", "-i", "-r", Id, "-b", "add,maximized_vert,maximized_horz"}};
-    // icewm grants another client's configure request as asked, past the size hints; nothing the
-    // program sets stops that, so the resizes are checked under openbox only.
-    if (GetParam() == wmkOpenbox)
-    {
-        Requests.push_back({"xdotool", "windowsize", Id, "600", "500"});
-        Requests.push_back({"xdotool", "windowsize", Id, "100", "80"});
-    }
+    Requests.push_back({"xdotool", "windowsize", Id, "600", "500"});
+    Requests.push_back({"xdotool", "windowsize", Id, "100", "80"});
+    // icewm grants another client's configure request as asked, past the size hints; the program
+    // then asks for its own size back, so there the size must return. openbox never lets it go.
+    const bool ComesBack = GetParam() == wmkIcewm;
     for (const std::vector<std::string>& Request : Requests)
     {
         const std::string What = Request[0] + " " + Request.back();
         ASSERT_EQ(S.Run(Request).ExitCode, 0) << What;
         SyncWithWindowManager(S);
+        if (ComesBack)
+        {
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    const TWindowGeometry Now = S.Client().Geometry(S.Window());
+                    return Now.Width == ClientWidth && Now.Height == ClientHeight;
+                },
+                3000))
+                << What << ": the size did not come back";
+        }
         // A change may still come as a second step (the program answering a configure): the
         // size has to hold for a while, not only at one instant.
         TWindowGeometry G;

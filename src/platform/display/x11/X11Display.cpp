@@ -42,6 +42,7 @@ constexpr unsigned long FacePixel = 0x00C0C0C0;    // the face colour, shown whe
 constexpr int FrameExtentsWaitMs = 500;
 constexpr int ClipboardHandOverMs = 1500;
 constexpr int ServerTimeWaitMs = 1000;
+constexpr int MaxSizeRestores = 3;
 constexpr int DoubleClickMs = 500;
 constexpr int DoubleClickSlop = 2;
 constexpr unsigned long RepeatGapMs = 20;    // a release and a press closer than this are one auto-repeat
@@ -242,6 +243,7 @@ struct TX11Display::TState
     // The window.
     Window Win = 0;
     TWindowParams Params;
+    int SizeRestores = 0;    // requests for our own size since the window last had it
     bool Mapped = false;
     bool EverShown = false;
     bool Minimized = false;
@@ -733,6 +735,25 @@ struct TX11Display::TState
         Mapped = false;
         Selections[ckClipboard] = {};
         Selections[ckPrimary] = {};
+    }
+
+    // A fixed window that someone else resized (some window managers grant other clients'
+    // requests past the size hints) asks for its own size back. A few times only: a manager
+    // that insists wins, rather than the two of them waking each other for ever.
+    void OnConfigured(const XConfigureEvent& E)
+    {
+        if (Params.Resizable || E.window != Win || E.send_event)
+            return;
+        if (E.width == Params.ClientWidth && E.height == Params.ClientHeight)
+        {
+            SizeRestores = 0;
+            return;
+        }
+        if (SizeRestores >= MaxSizeRestores)
+            return;
+        ++SizeRestores;
+        XResizeWindow(Dpy, Win, static_cast<unsigned>(Params.ClientWidth), static_cast<unsigned>(Params.ClientHeight));
+        XFlush(Dpy);
     }
 
     // ---- the image
@@ -1557,6 +1578,9 @@ void TX11Display::TState::HandleMain(XEvent& Ev)
         }
         break;
     }
+    case ConfigureNotify:
+        OnConfigured(Ev.xconfigure);
+        break;
     case UnmapNotify:
         Mapped = false;
         if (!Withdrawing && !Minimized)
