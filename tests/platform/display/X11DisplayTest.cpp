@@ -499,15 +499,25 @@ TEST_F(X11DisplayBareTest, ServerGoingAwayEndsWithExitZeroQuietly)
     EXPECT_EQ(Output().Stderr(), "");
 }
 
-TEST_F(X11DisplayBareTest, WindowMadeLargerShowsTheSurfaceTopLeftAndFaceElsewhere)
+TEST_F(X11DisplayBareTest, WindowResizedByAnotherClientTakesItsSizeBack)
 {
-    // No window manager: nothing enforces the hints, the server applies the size as asked.
-    ASSERT_EQ(Run({"xdotool", "windowsize", Id(), "400", "300"}).ExitCode, 0);
-    ASSERT_TRUE(WaitUntil([&] { return Client->Geometry(Window()).Width == 400; }, 2000));
-    EXPECT_TRUE(WaitUntil([&] { return Client->Pixel(Window(), 350, 250) == FacePixel; }, 2000));
-    EXPECT_EQ(Client->Pixel(Window(), 0, 0), MarkerPixel);
-    EXPECT_EQ(Client->Pixel(Window(), ClientWidth - 1, ClientHeight - 1), FillPixel);
-    EXPECT_EQ(Client->Pixel(Window(), ClientWidth, 10), FacePixel);
+    // No window manager: nothing enforces the hints, the server applies another client's size
+    // as asked; the fixed window asks for its own again and shows its whole surface.
+    for (const char* Size : {"400x300", "100x80"})
+    {
+        SCOPED_TRACE(Size);
+        const std::string Text(Size);
+        const std::string Width = Text.substr(0, Text.find('x')), Height = Text.substr(Text.find('x') + 1);
+        ASSERT_EQ(Run({"xdotool", "windowsize", Id(), Width, Height}).ExitCode, 0);
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const auto G = Client->Geometry(Window());
+                return G.Width == ClientWidth && G.Height == ClientHeight;
+            },
+            2000));
+        EXPECT_TRUE(WaitUntil([&] { return Client->Pixel(Window(), ClientWidth - 1, ClientHeight - 1) == FillPixel; }, 2000));
+        EXPECT_EQ(Client->Pixel(Window(), 0, 0), MarkerPixel);
+    }
 }
 
 TEST_F(X11DisplayBareTest, PixelsPerInchComesFromXftDpi)

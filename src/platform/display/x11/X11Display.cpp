@@ -737,6 +737,18 @@ struct TX11Display::TState
         Selections[ckPrimary] = {};
     }
 
+    // Reports a change between iconified and shown, once per change.
+    void SetMinimized(bool Value)
+    {
+        if (Value == Minimized)
+            return;
+        Minimized = Value;
+        TInputEvent Event;
+        Event.Kind = Value ? ekMinimized : ekRestored;
+        Event.Time = static_cast<std::uint32_t>(LastTime);
+        Push(Event);
+    }
+
     // A fixed window that someone else resized (some window managers grant other clients'
     // requests past the size hints) asks for its own size back. A few times only: a manager
     // that insists wins, rather than the two of them waking each other for ever.
@@ -1568,14 +1580,7 @@ void TX11Display::TState::HandleMain(XEvent& Ev)
     {
         Mapped = true;
         OnMapped();
-        if (Minimized)
-        {
-            Minimized = false;
-            TInputEvent Event;
-            Event.Kind = ekRestored;
-            Event.Time = static_cast<std::uint32_t>(LastTime);
-            Push(Event);
-        }
+        SetMinimized(false);
         break;
     }
     case ConfigureNotify:
@@ -1583,14 +1588,8 @@ void TX11Display::TState::HandleMain(XEvent& Ev)
         break;
     case UnmapNotify:
         Mapped = false;
-        if (!Withdrawing && !Minimized)
-        {
-            Minimized = true;
-            TInputEvent Event;
-            Event.Kind = ekMinimized;
-            Event.Time = static_cast<std::uint32_t>(LastTime);
-            Push(Event);
-        }
+        if (!Withdrawing)
+            SetMinimized(true);
         break;
     case PropertyNotify:
         if (Ev.xproperty.atom == Atoms.NetFrameExtents)
@@ -1603,23 +1602,10 @@ void TX11Display::TState::HandleMain(XEvent& Ev)
         else if (Ev.xproperty.atom == Atoms.WmState && Ev.xproperty.state == PropertyNewValue)
         {
             const std::vector<long> State = GetLongs(Win, Atoms.WmState, Atoms.WmState);
-            if (!State.empty() && State[0] == IconicState && !Minimized)
-            {
-                // Some WMs iconify without unmapping.
-                Minimized = true;
-                TInputEvent Event;
-                Event.Kind = ekMinimized;
-                Event.Time = static_cast<std::uint32_t>(LastTime);
-                Push(Event);
-            }
-            else if (!State.empty() && State[0] == NormalState && Minimized && Mapped)
-            {
-                Minimized = false;
-                TInputEvent Event;
-                Event.Kind = ekRestored;
-                Event.Time = static_cast<std::uint32_t>(LastTime);
-                Push(Event);
-            }
+            if (!State.empty() && State[0] == IconicState)
+                SetMinimized(true);    // some window managers iconify without unmapping
+            else if (!State.empty() && State[0] == NormalState && Mapped)
+                SetMinimized(false);
         }
         break;
     case ClientMessage:
