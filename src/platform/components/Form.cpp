@@ -404,18 +404,15 @@ void PaintWithCanvas(TControl& Control, TDeviceContext& Context)
 
 void TForm::PaintControl(TWinControl& Control, const TRect& Clip, TDeviceContext& Context)
 {
-    const TRect Bounds = Control.WindowRect();
-    const TRect Area = Bounds.Intersect(Clip);
+    const TRect Area = Control.WindowRect().Intersect(Clip);
     if (Area.IsEmpty())
         return;
-    Context.SetOrigin({Bounds.Left, Bounds.Top});
-    Context.SetClip(Area);
-    PaintWithCanvas(Control, Context);
+    PaintFace(Control, Area, Context);
     for (int I = 0; I < Control.ControlCount(); ++I)
     {
         TControl* Child = Control.Controls(I);
         if (!Child->IsWindowed() && Child->Visible())
-            PaintGraphic(*Child, Area, Context);
+            PaintFace(*Child, Area, Context);
     }
     for (int I = 0; I < Control.ControlCount(); ++I)
     {
@@ -425,7 +422,7 @@ void TForm::PaintControl(TWinControl& Control, const TRect& Clip, TDeviceContext
     }
 }
 
-void TForm::PaintGraphic(TControl& Control, const TRect& Clip, TDeviceContext& Context)
+void TForm::PaintFace(TControl& Control, const TRect& Clip, TDeviceContext& Context)
 {
     const TRect Bounds = Control.WindowRect();
     const TRect Area = Bounds.Intersect(Clip);

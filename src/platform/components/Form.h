@@ -137,7 +137,8 @@ private:
     friend class TWinControl;
 
     void PaintControl(TWinControl& Control, const TRect& Clip, TDeviceContext& Context);
-    void PaintGraphic(TControl& Control, const TRect& Clip, TDeviceContext& Context);
+    // One control's own paint, clipped to its rectangle within Clip (its children not included).
+    void PaintFace(TControl& Control, const TRect& Clip, TDeviceContext& Context);
     void ControlRemoved(TControl& Control);
     TControl* HitTest(TPoint Point);
     void SetHover(TControl* Control);
