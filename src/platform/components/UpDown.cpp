@@ -86,6 +86,18 @@ const std::string& SystemThousandSeparator()
     return Separator;
 }
 
+namespace
+{
+
+// The user's separator is looked up only for a text that could hold one: reading the locale
+// costs more at start than all the rest the up-down does.
+std::string_view SeparatorFor(std::string_view Text)
+{
+    return Text.find_first_not_of("0123456789- ") == std::string_view::npos ? std::string_view() : SystemThousandSeparator();
+}
+
+}    // namespace
+
 TUpDown::TUpDown(TComponent* Owner) : TCustomControl(Owner)
 {
     SetTabStop(false);
@@ -131,7 +143,7 @@ std::uint32_t TUpDown::ControlAnswer()
     if (FAssociateEdit)
     {
         int Typed = 0;
-        if (ParseUpDownText(FAssociateEdit->Text(), FThousands ? SystemThousandSeparator() : std::string_view(), Typed) &&
+        if (ParseUpDownText(FAssociateEdit->Text(), FThousands ? SeparatorFor(FAssociateEdit->Text()) : std::string_view(), Typed) &&
             Typed >= std::min(FMin, FMax) && Typed <= std::max(FMin, FMax))
         {
             FControlPosition = Typed;
@@ -244,7 +256,11 @@ void TUpDown::AlignToAssociate()
 void TUpDown::UpdateAssociate()
 {
     if (FAssociateEdit && FControlCreated)
-        FAssociateEdit->SetText(FormatUpDownPosition(FControlPosition, FThousands, SystemThousandSeparator()));
+    {
+        const bool Grouped = FThousands && (FControlPosition >= 1000 || FControlPosition <= -1000);
+        FAssociateEdit->SetText(
+            FormatUpDownPosition(FControlPosition, Grouped, Grouped ? SystemThousandSeparator() : std::string_view()));
+    }
 }
 
 void TUpDown::ReadAssociate()
