@@ -476,22 +476,25 @@ TEST(FormParser, ArbitraryBytesNeverCrash)
     }
 }
 
-// Inputs that once broke the parser stay here, so the fault cannot return unnoticed.
-TEST(FormParser, RegressionsReplay)
+// Inputs that once broke the parser stay in regressions/, so the fault cannot return unnoticed;
+// the fuzzer's seeds are replayed with them.
+TEST(FormParser, RegressionsAndSeedsReplay)
 {
-    const std::filesystem::path Folder = SourceDir() + "/tests/platform/streaming/regressions";
-    ASSERT_TRUE(std::filesystem::is_directory(Folder)) << Folder;
     int Replayed = 0;
-    for (const auto& Entry : std::filesystem::directory_iterator(Folder))
+    for (const char* Relative : {"/tests/platform/streaming/regressions", "/fuzz/corpus/form"})
     {
-        if (!Entry.is_regular_file() || Entry.path().filename() == "README")
-            continue;
-        SCOPED_TRACE(Entry.path().filename().string());
-        ExpectParsesOrFailsInside(ReadFile(Entry.path()));
-        ++Replayed;
+        const std::filesystem::path Folder = SourceDir() + Relative;
+        ASSERT_TRUE(std::filesystem::is_directory(Folder)) << Folder;
+        for (const auto& Entry : std::filesystem::directory_iterator(Folder))
+        {
+            if (!Entry.is_regular_file() || Entry.path().filename() == "README")
+                continue;
+            SCOPED_TRACE(Entry.path().string());
+            ExpectParsesOrFailsInside(ReadFile(Entry.path()));
+            ++Replayed;
+        }
     }
-    if (Replayed == 0)
-        GTEST_SKIP() << "no regression inputs in " << Folder;
+    EXPECT_GT(Replayed, 0);
 }
 
 } // namespace
