@@ -160,10 +160,16 @@ void TControl::Invalidate()
 
 void TControl::InvalidateRect(const TRect& Rect)
 {
-    if (Destroying() || !Showing())
+    if (Destroying())
         return;
-    TForm* Form = ParentForm();
-    if (!Form || Form->Destroying())
+    // One walk up, without a cast per level: building a window invalidates hundreds of times
+    // before the window is shown, and showing it invalidates the whole of it anyway.
+    bool AllVisible = true;
+    const TControl* Top = this;
+    for (; Top->FParent; Top = Top->FParent)
+        AllVisible = AllVisible && Top->FVisible;
+    auto* Form = dynamic_cast<TForm*>(const_cast<TControl*>(Top));
+    if (!Form || Form->Destroying() || !Form->WindowShown() || !AllVisible)
         return;
     // Clipped by every parent on the way up, as a child window is.
     TRect R = Rect.Intersect(ClientRect());
