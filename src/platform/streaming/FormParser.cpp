@@ -1,6 +1,12 @@
 #include "platform/streaming/FormParser.h"
 
+#include <locale.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -349,13 +355,20 @@ private:
             Value.Integer = ToInteger(Start, FText.substr(Begin, IntegerEnd - Begin), 10, Negative);
             return;
         }
-        std::string_view Digits = FText.substr(Begin, FPlace.Offset - Begin);
-        double Result = 0;
-        auto [End, Error] = std::from_chars(Digits.data(), Digits.data() + Digits.size(), Result);
-        if (Error == std::errc::result_out_of_range)
-            Fail(Start, "number out of range");
-        if (Error != std::errc() || End != Digits.data() + Digits.size())
+        // strtod_l in the C locale rather than from_chars: the floating from_chars of the static
+        // C++ runtime would pull libm into the program for its rounding-mode calls alone.
+        const std::string Digits(FText.substr(Begin, FPlace.Offset - Begin));
+        static const locale_t CLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+        if (CLocale == nullptr)
             Fail(Start, "invalid number");
+        char* End = nullptr;
+        errno = 0;
+        const double Result = strtod_l(Digits.c_str(), &End, CLocale);
+        if (End != Digits.c_str() + Digits.size())
+            Fail(Start, "invalid number");
+        // Too large, or so small it became zero; a subnormal result is a number like any other.
+        if (errno == ERANGE && (std::isinf(Result) || Result == 0))
+            Fail(Start, "number out of range");
         Value.Kind = vaFloat;
         Value.Float = Negative ? -Result : Result;
     }

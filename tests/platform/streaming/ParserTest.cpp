@@ -169,6 +169,7 @@ TEST(FormParser, Numbers)
         {"-2.25e3", vaFloat, 0, -2250},
         {"+2.5E-1", vaFloat, 0, 0.25},
         {"3e2", vaFloat, 0, 300},
+        {"4.9e-324", vaFloat, 0, 4.9e-324},    // the smallest subnormal is still a number
     };
     for (const auto& C : Cases)
     {
@@ -333,6 +334,7 @@ TEST(FormParser, BadInputsNameTheirPlace)
         {Head + "Left = -9223372036854775809\nend", "2:10: number out of range"},
         {Head + "Left = $8000000000000000\nend", "2:10: number out of range"},
         {Head + "Left = 1e999\nend", "2:10: number out of range"},
+        {Head + "Left = 1e-999\nend", "2:10: number out of range"},
         {Head + "S = [a, b\nend", "3:1: expected ']'"},
         {Head + "S = [a,]\nend", "2:10: expected an identifier"},
         {Head + "L = (1 2", "2:11: expected ')'"},

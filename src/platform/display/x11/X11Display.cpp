@@ -24,6 +24,7 @@
 #include "platform/graphics/DeviceContext.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Surface.h"
+#include "platform/runtime/FloatingPoint.h"
 
 // Xlib last: its macros (None, Bool, Status, True, False) must not reach the headers above.
 #include <X11/XKBlib.h>
@@ -354,7 +355,7 @@ struct TX11Display::TState
             const double Dpi = std::strtod(Text.c_str(), &End);
             // "96" and "96.0" alike; anything absurd keeps the default rather than a broken layout.
             if (End != Text.c_str() && std::isfinite(Dpi) && Dpi > 0)
-                PixelsPerInch = std::clamp(static_cast<int>(std::lround(Dpi)), 48, 480);
+                PixelsPerInch = static_cast<int>(RoundHalfAway(std::clamp(Dpi, 48.0, 480.0)));
         }
         XrmDestroyDatabase(Db);
     }
