@@ -56,7 +56,10 @@ TForm::~TForm()
     BeginDestroy();
     DestroyComponents();
     if (FWindowCreated && Application)
+    {
+        FSurface.Release();    // the memory may be the window's, gone with it
         Application->Display().DestroyWindow();
+    }
     if (Application)
         Application->FormDestroyed(*this);
 }
@@ -69,11 +72,9 @@ void TForm::SetCaption(const std::string& Value)
 void TForm::SetBounds(int Left, int Top, int Width, int Height)
 {
     TWinControl::SetBounds(Left, Top, Width, Height);
+    // The surface follows at the next paint: a form being read changes its size several times.
     if (FSurface.Width() != this->Width() || FSurface.Height() != this->Height())
-    {
-        FSurface.Resize(this->Width(), this->Height(), ColorToPixel(Color()));
-        FInvalid = FSurface.Bounds();
-    }
+        FInvalid = ClientRect();
 }
 
 TWindowParams TForm::WindowParams() const
@@ -105,11 +106,10 @@ void TForm::Show()
         Display.CreateWindow(WindowParams());
         FWindowCreated = true;
     }
-    if (FSurface.Width() != Width() || FSurface.Height() != Height())
-        FSurface.Resize(Width(), Height(), ColorToPixel(Color()));
     FVisible = true;
     FWindowShown = true;
     Display.ShowWindow();
+    PrepareSurface();
     FInvalid = FSurface.Bounds();
 }
 
@@ -368,11 +368,26 @@ void TForm::UpdateWindow()
         DisplayOf().Present(FSurface, Presented);
 }
 
+bool TForm::PrepareSurface()
+{
+    TPixel* Memory = FWindowCreated ? DisplayOf().DrawingMemory(Width(), Height()) : nullptr;
+    if (Memory != nullptr)
+    {
+        if (FSurface.Data() == Memory)
+            return false;
+        FSurface.Attach(Memory, Width(), Height());
+        return true;
+    }
+    if (!FSurface.Borrowed() && FSurface.Width() == Width() && FSurface.Height() == Height())
+        return false;
+    FSurface.Resize(Width(), Height(), ColorToPixel(Color()));
+    return true;
+}
+
 void TForm::PaintRect(const TRect& Rect)
 {
-    if (FSurface.Width() != Width() || FSurface.Height() != Height())
-        FSurface.Resize(Width(), Height(), ColorToPixel(Color()));
-    const TRect Area = Rect.Intersect(FSurface.Bounds());
+    // New memory holds nothing of ours yet: all of it is painted.
+    const TRect Area = (PrepareSurface() ? FSurface.Bounds() : Rect).Intersect(FSurface.Bounds());
     if (Area.IsEmpty())
         return;
     TDeviceContext Context(FSurface);
@@ -494,9 +509,3 @@ void TForm::ScaleForDensity(int ScreenPixelsPerInch)
     FTextHeight = Measured;
 }
 
-void TForm::Loaded()
-{
-    TWinControl::Loaded();
-    if (FSurface.Width() != Width() || FSurface.Height() != Height())
-        FSurface.Resize(Width(), Height(), ColorToPixel(Color()));
-}

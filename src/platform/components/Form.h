@@ -129,12 +129,13 @@ public:
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
 
-protected:
-    void Loaded() override;
-
 private:
     friend class TControl;
     friend class TWinControl;
+
+    // Points the surface at the display's memory for the window, or gives it memory of its own
+    // at the form's size; true when the memory changed (its pixels are then not the form's).
+    bool PrepareSurface();
 
     void PaintControl(TWinControl& Control, const TRect& Clip, TDeviceContext& Context);
     // One control's own paint, clipped to its rectangle within Clip (its children not included).

@@ -119,8 +119,13 @@ public:
     // Maps it (centred at the first showing), raises it and asks for the focus.
     virtual void ShowWindow() = 0;
     virtual void DestroyWindow() = 0;
+    // Memory for the window's Width x Height pixels that Present shows without a copy (the
+    // segment the server reads itself), or nullptr where there is none. It waits until the
+    // server has read what was last presented, so the caller may draw at once. Valid until
+    // DestroyWindow.
+    virtual TPixel* DrawingMemory(int /*Width*/, int /*Height*/) { return nullptr; }
     // Copies a rectangle of the surface (surface and client coordinates are the same) to the
-    // window.
+    // window; from a surface drawn in DrawingMemory, nothing needs copying.
     virtual void Present(const TSurface& Surface, const TRect& Rect) = 0;
 
     // The display's clock in milliseconds; the deadlines of WaitEvent are on it.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cassert>
 #include <cwchar>
+#include <utility>
 
 #include "platform/graphics/SystemColors.h"
 
@@ -51,6 +52,45 @@ TSurface::TSurface(int Width, int Height, TPixel Fill)
     Resize(Width, Height, Fill);
 }
 
+TSurface::TSurface(const TSurface& Other)
+    : FWidth(Other.FWidth), FHeight(Other.FHeight), FPixels(Other.FData, Other.FData + Other.FWidth * static_cast<std::size_t>(Other.FHeight))
+{
+    FData = FPixels.empty() ? nullptr : FPixels.data();
+}
+
+TSurface& TSurface::operator=(const TSurface& Other)
+{
+    if (this != &Other)
+    {
+        TSurface Copy(Other);
+        *this = std::move(Copy);
+    }
+    return *this;
+}
+
+TSurface::TSurface(TSurface&& Other) noexcept
+    : FWidth(Other.FWidth), FHeight(Other.FHeight), FPixels(std::move(Other.FPixels)), FData(Other.FData)
+{
+    Other.FWidth = Other.FHeight = 0;
+    Other.FPixels.clear();
+    Other.FData = nullptr;
+}
+
+TSurface& TSurface::operator=(TSurface&& Other) noexcept
+{
+    if (this != &Other)
+    {
+        FWidth = Other.FWidth;
+        FHeight = Other.FHeight;
+        FPixels = std::move(Other.FPixels);    // the buffer moves with its address
+        FData = Other.FData;
+        Other.FWidth = Other.FHeight = 0;
+        Other.FPixels.clear();
+        Other.FData = nullptr;
+    }
+    return *this;
+}
+
 void TSurface::Resize(int Width, int Height, TPixel Fill)
 {
     assert(Width >= 0 && Height >= 0 && "TSurface::Resize: negative size");
@@ -58,7 +98,24 @@ void TSurface::Resize(int Width, int Height, TPixel Fill)
     FHeight = Height < 0 ? 0 : Height;
     const std::size_t Count = static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight);
     FPixels.resize(Count);
-    FillPixels(FPixels.data(), Count, Fill);
+    FData = Count == 0 ? nullptr : FPixels.data();
+    FillPixels(FData, Count, Fill);
+}
+
+void TSurface::Attach(TPixel* Memory, int Width, int Height)
+{
+    assert(Memory != nullptr && Width > 0 && Height > 0 && "TSurface::Attach: no memory");
+    FPixels = {};    // gives the own memory back
+    FWidth = Width;
+    FHeight = Height;
+    FData = Memory;
+}
+
+void TSurface::Release()
+{
+    FPixels = {};
+    FWidth = FHeight = 0;
+    FData = nullptr;
 }
 
 void FillPixels(TPixel* First, std::size_t Count, TPixel Value)

@@ -15,23 +15,38 @@ class TSurface
 public:
     TSurface() = default;
     TSurface(int Width, int Height, TPixel Fill = 0);
+    // A copy always owns its pixels, even of a surface drawn in borrowed memory.
+    TSurface(const TSurface& Other);
+    TSurface& operator=(const TSurface& Other);
+    TSurface(TSurface&& Other) noexcept;
+    TSurface& operator=(TSurface&& Other) noexcept;
+    ~TSurface() = default;
 
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
     TRect Bounds() const { return {0, 0, FWidth, FHeight}; }
+    // A new size, every pixel Fill, in memory of its own.
     void Resize(int Width, int Height, TPixel Fill = 0);
+    // Draws from now on in Memory (Width x Height pixels, rows one after the other), which the
+    // caller keeps alive until the next Attach, Resize or Release: a window's pixels can so be
+    // the very memory the display shows from. The pixels already there are kept as they are.
+    void Attach(TPixel* Memory, int Width, int Height);
+    bool Borrowed() const { return FPixels.empty() && FData != nullptr; }
+    // Back to no size, nothing borrowed.
+    void Release();
 
-    TPixel* Row(int Y) { return FPixels.data() + static_cast<std::size_t>(Y) * FWidth; }
-    const TPixel* Row(int Y) const { return FPixels.data() + static_cast<std::size_t>(Y) * FWidth; }
+    TPixel* Row(int Y) { return FData + static_cast<std::size_t>(Y) * FWidth; }
+    const TPixel* Row(int Y) const { return FData + static_cast<std::size_t>(Y) * FWidth; }
     TPixel Pixel(int X, int Y) const { return Row(Y)[X]; }
     void SetPixel(int X, int Y, TPixel Value) { Row(Y)[X] = Value; }
-    const TPixel* Data() const { return FPixels.data(); }
-    TPixel* Data() { return FPixels.data(); }
+    const TPixel* Data() const { return FData; }
+    TPixel* Data() { return FData; }
 
 private:
     int FWidth = 0;
     int FHeight = 0;
-    std::vector<TPixel> FPixels;
+    std::vector<TPixel> FPixels;    // empty while the memory is borrowed
+    TPixel* FData = nullptr;        // FPixels.data(), or the borrowed memory
 };
 
 // Count pixels from First set to Value: the one fill every rectangle, span and new surface uses.

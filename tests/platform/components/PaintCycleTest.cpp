@@ -126,6 +126,44 @@ TEST(PaintCycleTest, DrawingIsClippedToTheBox)
     EXPECT_EQ(H.Pixel(H.PointOf(Box, 50, -1)), Face);
 }
 
+// Where the display offers the window's own memory (the X11 shared segment), the form draws in
+// it and presents without a copy; the pictures are those of a form with a surface of its own,
+// and a repaint after a step touches the display's memory too.
+TEST(PaintCycleTest, AFormDrawsInTheMemoryTheDisplayOffers)
+{
+    TSurface Expected;
+    {
+        THarness Own;
+        Own.CreateForm<TMainFormDouble>();
+        Own.Show();
+        Expected = Own.Display().Presented();
+    }
+
+    THarness H;
+    H.Display().SetOffersDrawingMemory(true);
+    auto& Form = H.CreateForm<TMainFormDouble>();
+    H.Show();
+    ASSERT_FALSE(H.Display().OfferedMemory().empty());
+    EXPECT_EQ(Form.Surface().Data(), H.Display().OfferedMemory().data());
+    EXPECT_TRUE(Form.Surface().Borrowed());
+    EXPECT_EQ(CompareSurfaces(Expected, H.Display().Presented()).Count, 0);
+    // A copy owns its pixels: it survives the window.
+    const TSurface Copy = Form.Surface();
+    EXPECT_FALSE(Copy.Borrowed());
+    EXPECT_NE(Copy.Data(), Form.Surface().Data());
+    EXPECT_EQ(CompareSurfaces(Expected, Copy).Count, 0);
+
+    // Invalidated, the part is painted again in the same memory.
+    const TRect Part{100, 20, 200, 120};
+    TPixel* Memory = const_cast<TPixel*>(H.Display().OfferedMemory().data());
+    for (int Y = Part.Top; Y < Part.Bottom; ++Y)
+        for (int X = Part.Left; X < Part.Right; ++X)
+            Memory[Y * 290 + X] = 0x00FF00;
+    Form.InvalidateWindowRect(Part);
+    H.Process();
+    EXPECT_EQ(CompareSurfaces(Expected, Form.Surface()).Count, 0);
+}
+
 // Any part of the window painted again, by invalidation or exposure, gives the pixels a full
 // paint gives: the surface is corrupted in the part first, so stale pixels cannot pass.
 TEST(PaintCycleTest, RepaintedPartEqualsAFullPaintByteForByte)

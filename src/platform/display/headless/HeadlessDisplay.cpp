@@ -8,6 +8,8 @@ void THeadlessDisplay::CreateWindow(const TWindowParams& Params)
     FWindowCreated = true;
     FWindowVisible = false;
     FPresented.Resize(Params.ClientWidth, Params.ClientHeight, 0);
+    if (FOffersDrawingMemory)
+        FMemory.assign(static_cast<std::size_t>(std::max(Params.ClientWidth, 0)) * static_cast<std::size_t>(std::max(Params.ClientHeight, 0)), 0xFF00FF);
 }
 
 void THeadlessDisplay::ShowWindow()
@@ -26,6 +28,14 @@ void THeadlessDisplay::DestroyWindow()
 {
     FWindowCreated = false;
     FWindowVisible = false;
+    FMemory = {};    // freed, so a form still drawing in it is caught by the sanitizers
+}
+
+TPixel* THeadlessDisplay::DrawingMemory(int Width, int Height)
+{
+    if (!FWindowCreated || FMemory.empty() || Width != FParams.ClientWidth || Height != FParams.ClientHeight)
+        return nullptr;
+    return FMemory.data();
 }
 
 void THeadlessDisplay::Present(const TSurface& Surface, const TRect& Rect)

@@ -28,6 +28,10 @@ public:
     // Whether showing the window posts ekFocusIn, as a window manager that gives the focus to
     // a new window does (default true).
     void SetFocusOnShow(bool Value) { FFocusOnShow = Value; }
+    // Whether DrawingMemory hands out memory of the window's size, as the X11 display does with
+    // its shared segment (default false: the form keeps its own surface). The memory starts
+    // magenta, so whatever the form leaves unpainted shows.
+    void SetOffersDrawingMemory(bool Value) { FOffersDrawingMemory = Value; }
 
     int PixelsPerInch() const override { return FPixelsPerInch; }
     TSize ScreenSize() const override { return FScreenSize; }
@@ -35,6 +39,7 @@ public:
     void CreateWindow(const TWindowParams& Params) override;
     void ShowWindow() override;
     void DestroyWindow() override;
+    TPixel* DrawingMemory(int Width, int Height) override;
     void Present(const TSurface& Surface, const TRect& Rect) override;
 
     std::int64_t NowMs() const override { return FNowMs; }
@@ -51,6 +56,8 @@ public:
     // What the window shows: every presented rectangle copied in, the rest black.
     const TSurface& Presented() const { return FPresented; }
     int PresentCount() const { return FPresentCount; }
+    // The memory DrawingMemory hands out (empty unless offered and the window exists).
+    const std::vector<TPixel>& OfferedMemory() const { return FMemory; }
     const TRect& LastPresentedRect() const { return FLastPresented; }
 
     // Input and time.
@@ -69,6 +76,8 @@ private:
     int FPixelsPerInch = 96;
     TSize FScreenSize{1280, 1024};
     bool FFocusOnShow = true;
+    bool FOffersDrawingMemory = false;
+    std::vector<TPixel> FMemory;
     bool FWindowCreated = false;
     bool FWindowVisible = false;
     TWindowParams FParams;

@@ -882,6 +882,16 @@ struct TX11Display::TState
                       static_cast<unsigned>(R.Width()), static_cast<unsigned>(R.Height()));
     }
 
+    TPixel* DrawingMemory(int Width, int Height)
+    {
+        if (Win == 0 || Image == nullptr || Image->width != Width || Image->height != Height ||
+            Image->bits_per_pixel != 32 || Image->bytes_per_line != Width * 4)
+            return nullptr;
+        if (ShmBusy)
+            WaitForShmCompletion();
+        return reinterpret_cast<TPixel*>(Image->data);
+    }
+
     void Present(const TSurface& Surface, const TRect& Rect)
     {
         if (Win == 0 || IoError || Image == nullptr)
@@ -893,11 +903,13 @@ struct TX11Display::TState
             WaitForShmCompletion();
         if (IoError)
             return;
-        for (int Y = R.Top; Y < R.Bottom; ++Y)
-        {
-            auto* Row = reinterpret_cast<std::uint32_t*>(Image->data + static_cast<std::ptrdiff_t>(Y) * Image->bytes_per_line);
-            std::copy(Surface.Row(Y) + R.Left, Surface.Row(Y) + R.Right, Row + R.Left);
-        }
+        // A surface drawn in DrawingMemory is already where the server reads.
+        if (reinterpret_cast<const char*>(Surface.Data()) != Image->data)
+            for (int Y = R.Top; Y < R.Bottom; ++Y)
+            {
+                auto* Row = reinterpret_cast<std::uint32_t*>(Image->data + static_cast<std::ptrdiff_t>(Y) * Image->bytes_per_line);
+                std::copy(Surface.Row(Y) + R.Left, Surface.Row(Y) + R.Right, Row + R.Left);
+            }
         PutImage(R);
         XFlush(Dpy);
     }
@@ -1742,6 +1754,11 @@ void TX11Display::ShowWindow()
 void TX11Display::DestroyWindow()
 {
     FState->DestroyWindow();
+}
+
+TPixel* TX11Display::DrawingMemory(int Width, int Height)
+{
+    return FState->DrawingMemory(Width, Height);
 }
 
 void TX11Display::Present(const TSurface& Surface, const TRect& Rect)

@@ -33,6 +33,7 @@ public:
     void CreateWindow(const TWindowParams& Params) override;
     void ShowWindow() override;
     void DestroyWindow() override;
+    TPixel* DrawingMemory(int Width, int Height) override;
     void Present(const TSurface& Surface, const TRect& Rect) override;
 
     std::int64_t NowMs() const override;
