@@ -4,14 +4,6 @@
 
 #include "platform/components/Form.h"
 
-namespace
-{
-bool IsForm(const TControl* Control)
-{
-    return dynamic_cast<const TForm*>(Control) != nullptr;
-}
-}    // namespace
-
 // ---------------------------------------------------------------------------------------------
 // TControl
 
@@ -49,8 +41,8 @@ void TControl::SetBounds(int Left, int Top, int Width, int Height)
     Invalidate();
     if (FParent && FAlign != alNone)
         FParent->Realign();
-    if (auto* Windowed = dynamic_cast<TWinControl*>(this))
-        Windowed->Realign();
+    if (IsWindowed())
+        static_cast<TWinControl*>(this)->Realign();
 }
 
 void TControl::SetParent(TWinControl* Value)
@@ -85,8 +77,8 @@ TForm* TControl::ParentForm() const
     const TControl* C = this;
     while (C)
     {
-        if (auto* Form = dynamic_cast<const TForm*>(C))
-            return const_cast<TForm*>(Form);
+        if (C->IsForm())
+            return const_cast<TForm*>(static_cast<const TForm*>(C));
         C = C->FParent;
     }
     return nullptr;
@@ -115,7 +107,7 @@ void TControl::SetEnabled(bool Value)
 
 bool TControl::Showing() const
 {
-    for (const TControl* C = this; C && !IsForm(C); C = C->FParent)
+    for (const TControl* C = this; C && !C->IsForm(); C = C->FParent)
         if (!C->FVisible)
             return false;
     return true;
@@ -168,7 +160,7 @@ void TControl::InvalidateRect(const TRect& Rect)
     const TControl* Top = this;
     for (; Top->FParent; Top = Top->FParent)
         AllVisible = AllVisible && Top->FVisible;
-    auto* Form = dynamic_cast<TForm*>(const_cast<TControl*>(Top));
+    auto* Form = Top->IsForm() ? static_cast<TForm*>(const_cast<TControl*>(Top)) : nullptr;
     if (!Form || Form->Destroying() || !Form->WindowShown() || !AllVisible)
         return;
     // Clipped by every parent on the way up, as a child window is.
@@ -199,7 +191,7 @@ void TControl::Update()
 
 TPoint TControl::ClientToWindow(TPoint Point) const
 {
-    for (const TControl* C = this; C && !IsForm(C); C = C->FParent)
+    for (const TControl* C = this; C && !C->IsForm(); C = C->FParent)
     {
         Point.X += C->FLeft;
         Point.Y += C->FTop;
@@ -356,7 +348,7 @@ bool TWinControl::CanFocus() const
     {
         if (!C->Enabled())
             return false;
-        if (IsForm(C))
+        if (C->IsForm())
             return true;
         if (!C->Visible())
             return false;

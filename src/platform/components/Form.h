@@ -85,6 +85,7 @@ public:
     void Show();
     bool WindowCreated() const { return FWindowCreated; }
     bool WindowShown() const { return FWindowShown; }
+    bool IsForm() const override { return true; }
     // As the close button: the main form ends the application's loop.
     void Close();
 
