@@ -74,7 +74,7 @@ void TForm::SetBounds(int Left, int Top, int Width, int Height)
     TWinControl::SetBounds(Left, Top, Width, Height);
     // The surface follows at the next paint: a form being read changes its size several times.
     if (FSurface.Width() != this->Width() || FSurface.Height() != this->Height())
-        FInvalid = ClientRect();
+        FInvalid.Add(ClientRect());
 }
 
 TWindowParams TForm::WindowParams() const
@@ -110,7 +110,7 @@ void TForm::Show()
     FWindowShown = true;
     Display.ShowWindow();
     PrepareSurface();
-    FInvalid = FSurface.Bounds();
+    FInvalid.Add(FSurface.Bounds());
 }
 
 void TForm::Close()
@@ -346,7 +346,7 @@ void TForm::InvalidateWindowRect(const TRect& Rect)
 {
     if (Destroying())
         return;
-    FInvalid = FInvalid.Union(Rect.Intersect(ClientRect()));
+    FInvalid.Add(Rect.Intersect(ClientRect()));
 }
 
 void TForm::UpdateWindow()
@@ -355,17 +355,20 @@ void TForm::UpdateWindow()
     if (FPainting || !FWindowShown || FInvalid.IsEmpty())
         return;
     TFlagGuard Guard(FPainting);
-    TRect Presented;
+    TRegion Presented;
     // Painting may invalidate more (a status text set by a paint handler): a few passes.
     for (int Pass = 0; Pass < 4 && !FInvalid.IsEmpty(); ++Pass)
     {
-        const TRect Area = FInvalid;
-        FInvalid = {};
-        PaintRect(Area);
-        Presented = Presented.Union(Area);
+        const TRegion Region = FInvalid;
+        FInvalid.Clear();
+        for (const TRect& Area : Region.Rects())
+        {
+            PaintRect(Area);
+            Presented.Add(Area);
+        }
     }
     if (!Presented.IsEmpty())
-        DisplayOf().Present(FSurface, Presented);
+        DisplayOf().PresentRects(FSurface, Presented.Rects());
 }
 
 bool TForm::PrepareSurface()

@@ -24,6 +24,7 @@
 
 #include "platform/components/Control.h"
 #include "platform/display/Display.h"
+#include "platform/graphics/Region.h"
 #include "platform/graphics/Surface.h"
 
 enum TPosition
@@ -112,7 +113,9 @@ public:
     // The window's pixels; surface and client coordinates are the same.
     TSurface& Surface() { return FSurface; }
     const TSurface& Surface() const { return FSurface; }
-    const TRect& InvalidRect() const { return FInvalid; }
+    // What waits to be painted: a few rectangles, and their bounds.
+    const TRegion& InvalidRegion() const { return FInvalid; }
+    TRect InvalidRect() const { return FInvalid.Bounds(); }
     void InvalidateWindowRect(const TRect& Rect);
     // Paints the invalid region and presents it (when the window exists); returns at once
     // when nothing is invalid.
@@ -166,5 +169,5 @@ private:
     TControl* FPrimaryOwner = nullptr;
 
     TSurface FSurface;
-    TRect FInvalid;
+    TRegion FInvalid;
 };

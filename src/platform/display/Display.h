@@ -7,6 +7,7 @@
 // Two displays implement it: display/x11 on a real X server, display/headless in memory for
 // tests (scripted input, a clock that moves only when a test moves it).
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,12 @@ public:
     // Copies a rectangle of the surface (surface and client coordinates are the same) to the
     // window; from a surface drawn in DrawingMemory, nothing needs copying.
     virtual void Present(const TSurface& Surface, const TRect& Rect) = 0;
+    // The rectangles of one paint, which a display may send together.
+    virtual void PresentRects(const TSurface& Surface, std::span<const TRect> Rects)
+    {
+        for (const TRect& Rect : Rects)
+            Present(Surface, Rect);
+    }
 
     // The display's clock in milliseconds; the deadlines of WaitEvent are on it.
     virtual std::int64_t NowMs() const = 0;

@@ -109,16 +109,29 @@ std::uint32_t BlendChannel(std::uint32_t Under, std::uint32_t Over, std::uint32_
     return (Value + (Value >> 8)) >> 8;
 }
 
-TPixel Blend(TPixel Under, TPixel Over, unsigned Coverage)
+// Ink over one row of glyph coverage, each channel as BlendChannel has it: red and blue share one 32-bit
+// product (each lane stays below 2^16, so neither carries into the other). Most of a glyph is
+// no or full coverage, which skips the arithmetic.
+void BlendRow(TPixel* Row, const std::uint8_t* Coverage, int Count, TPixel Ink)
 {
-    if (Coverage == 0)
-        return Under;
-    if (Coverage >= 255)
-        return Over;
-    const TPixel R = BlendChannel((Under >> 16) & 0xFF, (Over >> 16) & 0xFF, Coverage);
-    const TPixel G = BlendChannel((Under >> 8) & 0xFF, (Over >> 8) & 0xFF, Coverage);
-    const TPixel B = BlendChannel(Under & 0xFF, Over & 0xFF, Coverage);
-    return (R << 16) | (G << 8) | B;
+    const std::uint32_t InkRedBlue = Ink & 0xFF00FF;
+    const std::uint32_t InkGreen = (Ink >> 8) & 0xFF;
+    for (int I = 0; I < Count; ++I)
+    {
+        const std::uint32_t C = Coverage[I];
+        if (C == 0)
+            continue;
+        if (C == 255)
+        {
+            Row[I] = Ink;
+            continue;
+        }
+        const std::uint32_t Under = Row[I];
+        std::uint32_t RedBlue = (Under & 0xFF00FF) * (255 - C) + InkRedBlue * C + 0x800080;
+        RedBlue = ((RedBlue + ((RedBlue >> 8) & 0xFF00FF)) >> 8) & 0xFF00FF;
+        const std::uint32_t Green = BlendChannel((Under >> 8) & 0xFF, InkGreen, C);
+        Row[I] = RedBlue | (Green << 8);
+    }
 }
 
 }  // namespace
@@ -394,10 +407,8 @@ void TDeviceContext::TextOut(int X, int Y, std::string_view Text)
         const TRect Box = TRect::FromBounds(GlyphLeft, GlyphTop, Glyph.Width, Glyph.Height).Intersect(FClip);
         for (int PY = Box.Top; PY < Box.Bottom; ++PY)
         {
-            TPixel* Row = FSurface.Row(PY);
             const std::uint8_t* Coverage = Glyph.Coverage.data() + static_cast<std::size_t>(PY - GlyphTop) * Glyph.Width;
-            for (int PX = Box.Left; PX < Box.Right; ++PX)
-                Row[PX] = Blend(Row[PX], Ink, Coverage[PX - GlyphLeft]);
+            BlendRow(FSurface.Row(PY) + Box.Left, Coverage + (Box.Left - GlyphLeft), Box.Width(), Ink);
         }
         PenX += Glyph.Advance;
     }

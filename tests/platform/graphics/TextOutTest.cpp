@@ -170,4 +170,50 @@ TEST(TextOut, UnderlineRunsUnderTheWholeText)
     EXPECT_EQ(S.Pixel(2 + Width, Row), 0xFFFFFFu);
 }
 
+// Every pixel of a transparent text is the ink over what was there, channel by channel in
+// exact arithmetic: (under · (255 − c) + ink · c) / 255 rounded half up, c the glyph's coverage.
+// A background of many values under two inks whose channels all differ catches a blend that
+// mixes channels or rounds once too often.
+TEST(TextOut, EachPixelIsTheInkBlendedExactlyByTheCoverage)
+{
+    const auto Face = GetFont({"Arial", FontHeightFromPoints(36, 96), 0});
+    const TGlyph& Glyph = Face->Glyph('8');
+    ASSERT_GT(Glyph.Width * Glyph.Height, 0);
+    for (const TColor Ink : {TColor{0x3A7FD2}, TColor{0xFE0180}})
+    {
+        SCOPED_TRACE(Ink);
+        TSurface S(Glyph.Width + 20, Face->Metrics().Height + 10);
+        for (int Y = 0; Y < S.Height(); ++Y)
+            for (int X = 0; X < S.Width(); ++X)
+                S.SetPixel(X, Y, static_cast<TPixel>((X * 37 + Y * 11) & 0xFF) << 16 | static_cast<TPixel>((X * 5 + Y * 29) & 0xFF) << 8 |
+                                     static_cast<TPixel>((X * 13 + Y * 7 + 100) & 0xFF));
+        const TSurface Before = S;
+        TDeviceContext DC(S);
+        DC.SetFont(Face);
+        DC.SetTextColor(Ink);
+        DC.SetBackgroundMode(bmTransparent);
+        DC.TextOut(5, 3, "8");
+        const TPixel InkPixel = ColorToPixel(Ink);
+        const int Left = 5 + Glyph.Left, Top = 3 + Face->Metrics().Ascent - Glyph.Top;
+        int Partial = 0;
+        for (int Y = 0; Y < S.Height(); ++Y)
+            for (int X = 0; X < S.Width(); ++X)
+            {
+                const bool Inside = X >= Left && X < Left + Glyph.Width && Y >= Top && Y < Top + Glyph.Height;
+                const int C = Inside ? Glyph.Coverage[static_cast<std::size_t>((Y - Top) * Glyph.Width + (X - Left))] : 0;
+                Partial += C > 0 && C < 255;
+                TPixel Expected = 0;
+                for (const int Shift : {16, 8, 0})
+                {
+                    const int Under = static_cast<int>(Before.Pixel(X, Y) >> Shift) & 0xFF;
+                    const int Over = static_cast<int>(InkPixel >> Shift) & 0xFF;
+                    const int Twice = 2 * (Under * (255 - C) + Over * C);
+                    Expected |= static_cast<TPixel>((Twice + 255) / 510) << Shift;
+                }
+                ASSERT_EQ(S.Pixel(X, Y), Expected) << X << ", " << Y << " coverage " << C;
+            }
+        EXPECT_GT(Partial, 50);
+    }
+}
+
 }  // namespace

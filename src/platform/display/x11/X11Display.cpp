@@ -1,6 +1,7 @@
 #include "platform/display/x11/X11Display.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cerrno>
 #include <climits>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 
 #include "platform/graphics/DeviceContext.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/Region.h"
 #include "platform/graphics/Surface.h"
 #include "platform/runtime/FloatingPoint.h"
 
@@ -867,15 +870,17 @@ struct TX11Display::TState
         UseShm = ShmBusy = false;
     }
 
-    void PutImage(const TRect& R)
+    // Completion is asked for the last put of a present only: the server handles the puts in
+    // order, so that one's event says the segment is free.
+    void PutImage(const TRect& R, bool Last = true)
     {
         if (UseShm)
         {
             // With a completion event, the next present needs no round trip: by then the event
             // has almost always arrived.
             XShmPutImage(Dpy, Win, DefaultGC(Dpy, ScreenNumber), Image, R.Left, R.Top, R.Left, R.Top,
-                         static_cast<unsigned>(R.Width()), static_cast<unsigned>(R.Height()), True);
-            ShmBusy = true;
+                         static_cast<unsigned>(R.Width()), static_cast<unsigned>(R.Height()), Last ? True : False);
+            ShmBusy = ShmBusy || Last;
         }
         else
             XPutImage(Dpy, Win, DefaultGC(Dpy, ScreenNumber), Image, R.Left, R.Top, R.Left, R.Top,
@@ -892,12 +897,25 @@ struct TX11Display::TState
         return reinterpret_cast<TPixel*>(Image->data);
     }
 
-    void Present(const TSurface& Surface, const TRect& Rect)
+    void Present(const TSurface& Surface, std::span<const TRect> Rects)
     {
         if (Win == 0 || IoError || Image == nullptr)
             return;
-        const TRect R = Rect.Intersect(Surface.Bounds()).Intersect({0, 0, Image->width, Image->height});
-        if (R.IsEmpty())
+        std::array<TRect, TRegion::Capacity> Clipped{};
+        std::size_t Count = 0;
+        for (const TRect& Rect : Rects)
+        {
+            const TRect R = Rect.Intersect(Surface.Bounds()).Intersect({0, 0, Image->width, Image->height});
+            if (R.IsEmpty())
+                continue;
+            if (Count == Clipped.size())
+            {
+                Clipped[Count - 1] = Clipped[Count - 1].Union(R);
+                continue;
+            }
+            Clipped[Count++] = R;
+        }
+        if (Count == 0)
             return;
         if (ShmBusy)
             WaitForShmCompletion();
@@ -905,12 +923,14 @@ struct TX11Display::TState
             return;
         // A surface drawn in DrawingMemory is already where the server reads.
         if (reinterpret_cast<const char*>(Surface.Data()) != Image->data)
-            for (int Y = R.Top; Y < R.Bottom; ++Y)
-            {
-                auto* Row = reinterpret_cast<std::uint32_t*>(Image->data + static_cast<std::ptrdiff_t>(Y) * Image->bytes_per_line);
-                std::copy(Surface.Row(Y) + R.Left, Surface.Row(Y) + R.Right, Row + R.Left);
-            }
-        PutImage(R);
+            for (std::size_t I = 0; I < Count; ++I)
+                for (int Y = Clipped[I].Top; Y < Clipped[I].Bottom; ++Y)
+                {
+                    auto* Row = reinterpret_cast<std::uint32_t*>(Image->data + static_cast<std::ptrdiff_t>(Y) * Image->bytes_per_line);
+                    std::copy(Surface.Row(Y) + Clipped[I].Left, Surface.Row(Y) + Clipped[I].Right, Row + Clipped[I].Left);
+                }
+        for (std::size_t I = 0; I < Count; ++I)
+            PutImage(Clipped[I], I + 1 == Count);
         XFlush(Dpy);
     }
 
@@ -1763,7 +1783,12 @@ TPixel* TX11Display::DrawingMemory(int Width, int Height)
 
 void TX11Display::Present(const TSurface& Surface, const TRect& Rect)
 {
-    FState->Present(Surface, Rect);
+    FState->Present(Surface, std::span<const TRect>(&Rect, 1));
+}
+
+void TX11Display::PresentRects(const TSurface& Surface, std::span<const TRect> Rects)
+{
+    FState->Present(Surface, Rects);
 }
 
 std::int64_t TX11Display::NowMs() const

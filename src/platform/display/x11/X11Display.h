@@ -35,6 +35,7 @@ public:
     void DestroyWindow() override;
     TPixel* DrawingMemory(int Width, int Height) override;
     void Present(const TSurface& Surface, const TRect& Rect) override;
+    void PresentRects(const TSurface& Surface, std::span<const TRect> Rects) override;
 
     std::int64_t NowMs() const override;
     bool WaitEvent(TInputEvent& Event, std::int64_t DeadlineMs) override;
