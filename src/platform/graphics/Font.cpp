@@ -1,12 +1,5 @@
 #include "platform/graphics/Font.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_SIZES_H
-#include FT_SYNTHESIS_H
-#include FT_TRUETYPE_TABLES_H
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -14,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -22,7 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/graphics/FontLibraries.h"
 #include "platform/graphics/FontMatchCache.h"
+#include "platform/graphics/GlyphCache.h"
+#include "platform/runtime/FloatingPoint.h"
 
 namespace
 {
@@ -81,36 +79,38 @@ int ClampHeight(int Height)
 
 using TMatch = TFontMatch;
 
-// Set once fontconfig has been initialised in this process; the match cache exists so that a
-// start with known fonts never gets here.
+// Set once fontconfig has been opened and initialised in this process; the match cache exists
+// so that a start with known fonts never gets here.
 std::atomic<bool> FontconfigReady{false};
 
-void InitialiseFontconfig()
+const TFontconfigLibrary& InitialisedFontconfig()
 {
+    const TFontconfigLibrary& Fc = Fontconfig();
     static std::once_flag Once;
-    std::call_once(Once, [] {
-        FcInit();
+    std::call_once(Once, [&] {
+        Fc.Init();
         FontconfigReady = true;
     });
+    return Fc;
 }
 
 // Asks fontconfig for Family with the style; only scalable outline faces count. With
 // RequireExact the matched face must carry the family name itself, not a substitute.
-std::optional<TMatch> MatchFamily(const std::string& Family, TFontStyles Style, bool RequireExact)
+std::optional<TMatch> MatchFamily(const TFontconfigLibrary& Fc, const std::string& Family, TFontStyles Style, bool RequireExact)
 {
-    FcPattern* Pattern = FcPatternCreate();
+    FcPattern* Pattern = Fc.PatternCreate();
     if (!Pattern)
         return std::nullopt;
-    FcPatternAddString(Pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(Family.c_str()));
-    FcPatternAddInteger(Pattern, FC_WEIGHT, (Style & fsBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(Pattern, FC_SLANT, (Style & fsItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(Pattern, FC_SCALABLE, FcTrue);
-    FcPatternAddBool(Pattern, FC_OUTLINE, FcTrue);
-    FcConfigSubstitute(nullptr, Pattern, FcMatchPattern);
-    FcDefaultSubstitute(Pattern);
+    Fc.PatternAddString(Pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(Family.c_str()));
+    Fc.PatternAddInteger(Pattern, FC_WEIGHT, (Style & fsBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    Fc.PatternAddInteger(Pattern, FC_SLANT, (Style & fsItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    Fc.PatternAddBool(Pattern, FC_SCALABLE, FcTrue);
+    Fc.PatternAddBool(Pattern, FC_OUTLINE, FcTrue);
+    Fc.ConfigSubstitute(nullptr, Pattern, FcMatchPattern);
+    Fc.DefaultSubstitute(Pattern);
     FcResult Result = FcResultNoMatch;
-    FcPattern* Font = FcFontMatch(nullptr, Pattern, &Result);
-    FcPatternDestroy(Pattern);
+    FcPattern* Font = Fc.FontMatch(nullptr, Pattern, &Result);
+    Fc.PatternDestroy(Pattern);
     if (!Font)
         return std::nullopt;
 
@@ -118,15 +118,15 @@ std::optional<TMatch> MatchFamily(const std::string& Family, TFontStyles Style, 
     FcChar8* File = nullptr;
     FcBool Scalable = FcFalse;
     FcBool Outline = FcFalse;
-    const bool Usable = FcPatternGetString(Font, FC_FILE, 0, &File) == FcResultMatch &&
-                        FcPatternGetBool(Font, FC_SCALABLE, 0, &Scalable) == FcResultMatch && Scalable &&
-                        FcPatternGetBool(Font, FC_OUTLINE, 0, &Outline) == FcResultMatch && Outline;
+    const bool Usable = Fc.PatternGetString(Font, FC_FILE, 0, &File) == FcResultMatch &&
+                        Fc.PatternGetBool(Font, FC_SCALABLE, 0, &Scalable) == FcResultMatch && Scalable &&
+                        Fc.PatternGetBool(Font, FC_OUTLINE, 0, &Outline) == FcResultMatch && Outline;
     if (Usable)
     {
         bool Exact = false;
         FcChar8* FamilyValue = nullptr;
         std::string FirstFamily;
-        for (int I = 0; FcPatternGetString(Font, FC_FAMILY, I, &FamilyValue) == FcResultMatch; ++I)
+        for (int I = 0; Fc.PatternGetString(Font, FC_FAMILY, I, &FamilyValue) == FcResultMatch; ++I)
         {
             const std::string_view Name(reinterpret_cast<const char*>(FamilyValue));
             if (I == 0)
@@ -139,22 +139,22 @@ std::optional<TMatch> MatchFamily(const std::string& Family, TFontStyles Style, 
             Match.emplace();
             Match->FilePath = reinterpret_cast<const char*>(File);
             int Index = 0;
-            if (FcPatternGetInteger(Font, FC_INDEX, 0, &Index) == FcResultMatch)
+            if (Fc.PatternGetInteger(Font, FC_INDEX, 0, &Index) == FcResultMatch)
                 Match->Index = Index;
             Match->FamilyName = FirstFamily;
             Match->MatchedName = Family;
             FcBool Embolden = FcFalse;
-            if (FcPatternGetBool(Font, FC_EMBOLDEN, 0, &Embolden) == FcResultMatch)
+            if (Fc.PatternGetBool(Font, FC_EMBOLDEN, 0, &Embolden) == FcResultMatch)
                 Match->Embolden = Embolden;
             FcMatrix* Matrix = nullptr;
-            if (FcPatternGetMatrix(Font, FC_MATRIX, 0, &Matrix) == FcResultMatch && Matrix)
+            if (Fc.PatternGetMatrix(Font, FC_MATRIX, 0, &Matrix) == FcResultMatch && Matrix)
             {
-                const auto Fixed = [](double V) { return static_cast<FT_Fixed>(std::lround(V * 65536.0)); };
+                const auto Fixed = [](double V) { return static_cast<FT_Fixed>(RoundHalfAway(V * 65536.0)); };
                 Match->Matrix = {Fixed(Matrix->xx), Fixed(Matrix->xy), Fixed(Matrix->yx), Fixed(Matrix->yy)};
             }
         }
     }
-    FcPatternDestroy(Font);
+    Fc.PatternDestroy(Font);
     return Match;
 }
 
@@ -163,27 +163,30 @@ std::optional<TMatch> MatchFamily(const std::string& Family, TFontStyles Style, 
 // sans face when that yields nothing usable.
 std::optional<TMatch> ResolveFace(const std::string& Name, TFontStyles Style)
 {
-    InitialiseFontconfig();
+    const TFontconfigLibrary& Fc = InitialisedFontconfig();
     std::string Current = Name.empty() ? std::string("sans-serif") : Name;
     for (std::size_t Step = 0; Step <= Substitutes.size(); ++Step)
     {
         const std::optional<std::string_view> Next = SubstituteFor(Current);
         if (!Next)
             break;
-        if (std::optional<TMatch> Exact = MatchFamily(Current, Style, true))
+        if (std::optional<TMatch> Exact = MatchFamily(Fc, Current, Style, true))
             return Exact;
         Current = std::string(*Next);
     }
-    if (std::optional<TMatch> Match = MatchFamily(Current, Style, false))
+    if (std::optional<TMatch> Match = MatchFamily(Fc, Current, Style, false))
         return Match;
-    return MatchFamily("sans-serif", Style, false);
+    return MatchFamily(Fc, "sans-serif", Style, false);
 }
 
-FT_Library FreeTypeLibrary()
+// FreeType, opened and initialised once; nullptr when it would not initialise. Throws when
+// the library cannot be opened.
+FT_Library FreeTypeInstance()
 {
-    static FT_Library Library = [] {
+    const TFreeTypeLibrary& Ft = FreeType();
+    static FT_Library Library = [&] {
         FT_Library L = nullptr;
-        if (FT_Init_FreeType(&L) != 0)
+        if (Ft.InitFreeType(&L) != 0)
             L = nullptr;
         return L;
     }();
@@ -194,7 +197,7 @@ int RoundScaled(long DesignUnits, int PixelsPerEm, int UnitsPerEm)
 {
     if (UnitsPerEm <= 0)
         return 0;
-    return static_cast<int>(std::lround(static_cast<double>(DesignUnits) * PixelsPerEm / UnitsPerEm));
+    return static_cast<int>(RoundHalfAway(static_cast<double>(DesignUnits) * PixelsPerEm / UnitsPerEm));
 }
 
 struct TCellMetrics
@@ -213,75 +216,149 @@ TCellMetrics CellOf(FT_Face Face)
     return {static_cast<int>((Size.ascender + 63) >> 6), static_cast<int>((-Size.descender + 63) >> 6)};
 }
 
-// One loaded face at one size: the FreeType face, its metrics and its glyphs. Requests that
-// land on the same file and size share it.
-class TFaceData
+bool RequestPixelsPerEm(const TFreeTypeLibrary& Ft, FT_Face Face, FT_Size_Request_Type Type, long Pixels)
+{
+    FT_Size_RequestRec Size{};
+    Size.type = Type;
+    Size.height = Pixels * 64;
+    return Ft.RequestSize(Face, &Size) == 0;
+}
+
+// Sizes the face for a request height and returns the character height it got. A negative
+// height is the em; a positive one is the cell, so the largest whole em whose cell still fits
+// is taken (FreeType's REAL_DIM alone can overshoot by a pixel once the cell is rounded).
+std::optional<int> SizeFace(const TFreeTypeLibrary& Ft, FT_Face Face, int Height)
+{
+    if (Height < 0)
+    {
+        if (!RequestPixelsPerEm(Ft, Face, FT_SIZE_REQUEST_TYPE_NOMINAL, -Height))
+            return std::nullopt;
+        return -Height;
+    }
+    if (!RequestPixelsPerEm(Ft, Face, FT_SIZE_REQUEST_TYPE_REAL_DIM, Height))
+        return std::nullopt;
+    const auto CellAt = [&](int PixelsPerEm) {
+        if (!RequestPixelsPerEm(Ft, Face, FT_SIZE_REQUEST_TYPE_NOMINAL, PixelsPerEm))
+            return INT_MAX;
+        const TCellMetrics Cell = CellOf(Face);
+        return Cell.Ascent + Cell.Descent;
+    };
+    int PixelsPerEm = std::max<int>(1, Face->size->metrics.y_ppem);
+    while (PixelsPerEm > 1 && CellAt(PixelsPerEm) > Height)
+        --PixelsPerEm;
+    while (PixelsPerEm < MaxHeight && CellAt(PixelsPerEm + 1) <= Height)
+        ++PixelsPerEm;
+    if (!RequestPixelsPerEm(Ft, Face, FT_SIZE_REQUEST_TYPE_NOMINAL, PixelsPerEm))
+        return std::nullopt;
+    return PixelsPerEm;
+}
+
+// One face file opened by FreeType, shared by every size loaded from it.
+class TFreeTypeFile
 {
 public:
-    TFaceData(FT_Face Face, const TMatch& Match, int CharacterHeight)
-        : FFace(Face), FFamilyName(Match.FamilyName), FFilePath(Match.FilePath), FEmbolden(Match.Embolden)
-    {
-        if (Match.HasMatrix())
-        {
-            FT_Matrix Matrix{Match.Matrix[0], Match.Matrix[1], Match.Matrix[2], Match.Matrix[3]};
-            FT_Set_Transform(FFace, &Matrix, nullptr);
-        }
-        ComputeMetrics(CharacterHeight);
-    }
-    ~TFaceData() { FT_Done_Face(FFace); }
-    TFaceData(const TFaceData&) = delete;
-    TFaceData& operator=(const TFaceData&) = delete;
+    TFreeTypeFile(const TFreeTypeLibrary& Ft, FT_Face Face, const TFileState& State) : FFt(Ft), FFace(Face), FState(State) {}
+    ~TFreeTypeFile() { FFt.DoneFace(FFace); }
+    TFreeTypeFile(const TFreeTypeFile&) = delete;
+    TFreeTypeFile& operator=(const TFreeTypeFile&) = delete;
 
-    const TFontMetrics& Metrics() const { return FMetrics; }
-    const TGlyph& Glyph(unsigned char Character) const
-    {
-        std::optional<TGlyph>& Slot = FGlyphs[Character];
-        if (!Slot)
-            Slot = Render(Character);
-        return *Slot;
-    }
-    const std::string& FamilyName() const { return FFamilyName; }
-    const std::string& FilePath() const { return FFilePath; }
+    const TFreeTypeLibrary& Ft() const { return FFt; }
+    FT_Face Face() const { return FFace; }
+    // Of the file just before FreeType opened it, what the glyph cache records.
+    const TFileState& State() const { return FState; }
 
 private:
-    void ComputeMetrics(int CharacterHeight)
+    const TFreeTypeLibrary& FFt;
+    FT_Face FFace;
+    TFileState FState;
+};
+
+std::shared_ptr<TFreeTypeFile> OpenFreeTypeFile(const std::string& Path, int Index)
+{
+    FT_Library Library = FreeTypeInstance();
+    if (!Library)
+        return nullptr;
+    const TFreeTypeLibrary& Ft = FreeType();
+    // Taken first, so that a file changed while FreeType reads it counts as changed next time.
+    const TFileState State = StateOf(Path);
+    FT_Face Face = nullptr;
+    if (Ft.NewFace(Library, Path.c_str(), Index, &Face) != 0)
+        return nullptr;
+    return std::make_shared<TFreeTypeFile>(Ft, Face, State);
+}
+
+// A face file at one size: an FT_Size of its own on the shared FT_Face, and the match's
+// synthetic bold and slant.
+class TSizedFace
+{
+public:
+    static std::unique_ptr<TSizedFace> Open(std::shared_ptr<TFreeTypeFile> File, const TMatch& Match, int Height)
     {
-        const FT_Size_Metrics& Size = FFace->size->metrics;
-        const TCellMetrics Cell = CellOf(FFace);
-        FMetrics.Ascent = Cell.Ascent;
-        FMetrics.Descent = Cell.Descent;
-        FMetrics.Height = Cell.Ascent + Cell.Descent;
-        FMetrics.InternalLeading = FMetrics.Height - CharacterHeight;
+        if (!File || !FT_IS_SCALABLE(File->Face()))
+            return nullptr;
+        const TFreeTypeLibrary& Ft = File->Ft();
+        FT_Size Size = nullptr;
+        if (Ft.NewSize(File->Face(), &Size) != 0)
+            return nullptr;
+        auto Sized = std::unique_ptr<TSizedFace>(new TSizedFace(std::move(File), Size, Match));
+        Sized->Activate();
+        const std::optional<int> CharacterHeight = SizeFace(Ft, Sized->FFile->Face(), Height);
+        if (!CharacterHeight)
+            return nullptr;
+        Sized->FCharacterHeight = *CharacterHeight;
+        return Sized;
+    }
+    ~TSizedFace() { FFile->Ft().DoneSize(FSize); }
+    TSizedFace(const TSizedFace&) = delete;
+    TSizedFace& operator=(const TSizedFace&) = delete;
+
+    const TFreeTypeFile& File() const { return *FFile; }
+    int CharacterHeight() const { return FCharacterHeight; }
+
+    TFontMetrics Metrics() const
+    {
+        const FT_Face Face = Activate();
+        const TFreeTypeLibrary& Ft = FFile->Ft();
+        TFontMetrics Metrics;
+        const FT_Size_Metrics& Size = Face->size->metrics;
+        const TCellMetrics Cell = CellOf(Face);
+        Metrics.Ascent = Cell.Ascent;
+        Metrics.Descent = Cell.Descent;
+        Metrics.Height = Cell.Ascent + Cell.Descent;
+        Metrics.InternalLeading = Metrics.Height - FCharacterHeight;
         const int PixelsPerEm = Size.y_ppem;
-        const int UnitsPerEm = FFace->units_per_EM;
+        const int UnitsPerEm = Face->units_per_EM;
 
-        const auto* OS2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(FFace, FT_SFNT_OS2));
+        const auto* OS2 = static_cast<const TT_OS2*>(Ft.GetSfntTable(Face, FT_SFNT_OS2));
         if (OS2 && OS2->xAvgCharWidth > 0)
-            FMetrics.AverageCharWidth = RoundScaled(OS2->xAvgCharWidth, Size.x_ppem, UnitsPerEm);
+            Metrics.AverageCharWidth = RoundScaled(OS2->xAvgCharWidth, Size.x_ppem, UnitsPerEm);
         else
-            FMetrics.AverageCharWidth = Glyph('x').Advance;
+            Metrics.AverageCharWidth = Render('x').Advance;
 
-        FMetrics.LineThickness = std::max(1, RoundScaled(FFace->underline_thickness, PixelsPerEm, UnitsPerEm));
+        Metrics.LineThickness = std::max(1, RoundScaled(Face->underline_thickness, PixelsPerEm, UnitsPerEm));
         // underline_position is the centre of the line, below the baseline (negative).
-        FMetrics.UnderlineOffset = std::max(1, RoundScaled(-FFace->underline_position, PixelsPerEm, UnitsPerEm) - FMetrics.LineThickness / 2);
+        Metrics.UnderlineOffset = std::max(1, RoundScaled(-Face->underline_position, PixelsPerEm, UnitsPerEm) - Metrics.LineThickness / 2);
         if (OS2 && OS2->yStrikeoutPosition > 0)
-            FMetrics.StrikeOutRise = RoundScaled(OS2->yStrikeoutPosition, PixelsPerEm, UnitsPerEm);
+            Metrics.StrikeOutRise = RoundScaled(OS2->yStrikeoutPosition, PixelsPerEm, UnitsPerEm);
         else
-            FMetrics.StrikeOutRise = FMetrics.Ascent / 3;
+            Metrics.StrikeOutRise = Metrics.Ascent / 3;
+        return Metrics;
     }
 
     TGlyph Render(unsigned char Character) const
     {
+        const FT_Face Face = Activate();
+        const TFreeTypeLibrary& Ft = FFile->Ft();
         TGlyph Result;
-        const FT_UInt Index = FT_Get_Char_Index(FFace, Cp1252ToUnicode(Character));
+        const FT_UInt Index = Ft.GetCharIndex(Face, Cp1252ToUnicode(Character));
         // Default hinting: the advances come out in whole pixels, as text widths must.
-        if (FT_Load_Glyph(FFace, Index, FT_LOAD_DEFAULT) != 0)
+        if (Ft.LoadGlyph(Face, Index, FT_LOAD_DEFAULT) != 0)
             return Result;
-        FT_GlyphSlot Slot = FFace->glyph;
-        if (FEmbolden)
-            FT_GlyphSlot_Embolden(Slot);
+        FT_GlyphSlot Slot = Face->glyph;
+        if (FMatch.Embolden)
+            Ft.GlyphSlotEmbolden(Slot);
         Result.Advance = static_cast<int>((Slot->advance.x + 32) >> 6);
-        if (FT_Render_Glyph(Slot, FT_RENDER_MODE_NORMAL) != 0)
+        if (Ft.RenderGlyph(Slot, FT_RENDER_MODE_NORMAL) != 0)
             return Result;
         const FT_Bitmap& Bitmap = Slot->bitmap;
         if (Bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || Bitmap.width == 0 || Bitmap.rows == 0)
@@ -301,11 +378,93 @@ private:
         return Result;
     }
 
-    FT_Face FFace;
+private:
+    TSizedFace(std::shared_ptr<TFreeTypeFile> File, FT_Size Size, const TMatch& Match) : FFile(std::move(File)), FSize(Size), FMatch(Match) {}
+
+    // The FT_Face is shared between sizes (and their transforms): each use makes this size and
+    // this transform the face's current ones.
+    FT_Face Activate() const
+    {
+        const TFreeTypeLibrary& Ft = FFile->Ft();
+        Ft.ActivateSize(FSize);
+        FT_Matrix Matrix{FMatch.Matrix[0], FMatch.Matrix[1], FMatch.Matrix[2], FMatch.Matrix[3]};
+        Ft.SetTransform(FFile->Face(), FMatch.HasMatrix() ? &Matrix : nullptr, nullptr);
+        return FFile->Face();
+    }
+
+    std::shared_ptr<TFreeTypeFile> FFile;
+    FT_Size FSize;
+    TMatch FMatch;
+    int FCharacterHeight = 0;
+};
+
+// One loaded face at one size: its metrics and its glyphs, from FreeType or from the glyph
+// cache. Requests that land on the same file and size share it.
+class TFaceData
+{
+public:
+    TFaceData(const TMatch& Match, int Height, std::unique_ptr<TSizedFace> Sized)
+        : FMatch(Match), FHeight(Height), FCharacterHeight(Sized->CharacterHeight()), FMetrics(Sized->Metrics()), FSized(std::move(Sized))
+    {
+    }
+    TFaceData(const TMatch& Match, int Height, std::shared_ptr<const TCachedFace> Cached)
+        : FMatch(Match), FHeight(Height), FCharacterHeight(Cached->Face().CharacterHeight), FMetrics(Cached->Face().Metrics),
+          FCached(std::move(Cached))
+    {
+    }
+    TFaceData(const TFaceData&) = delete;
+    TFaceData& operator=(const TFaceData&) = delete;
+
+    const TFontMetrics& Metrics() const { return FMetrics; }
+    const TGlyph& Glyph(unsigned char Character) const
+    {
+        std::optional<TGlyph>& Slot = FGlyphs[Character];
+        if (!Slot)
+            Slot = Produce(Character);
+        return *Slot;
+    }
+    const std::string& FamilyName() const { return FMatch.FamilyName; }
+    const std::string& FilePath() const { return FMatch.FilePath; }
+    int CharacterHeight() const { return FCharacterHeight; }
+    // The FreeType size when the face was loaded through FreeType.
+    const TSizedFace* Sized() const { return FSized.get(); }
+
+private:
+    TGlyph Produce(unsigned char Character) const
+    {
+        if (FCached && !FCacheFailed)
+        {
+            TGlyph Glyph;
+            if (FCached->ReadGlyph(Character, Glyph))
+                return Glyph;
+            // The file was cut short or rewritten in place under us: from now on this face's
+            // glyphs come from FreeType. Glyphs are asked for while painting, where nothing may
+            // escape, so a FreeType that cannot be had leaves the glyphs empty.
+            FCacheFailed = true;
+            try
+            {
+                FSized = TSizedFace::Open(OpenFreeTypeFile(FMatch.FilePath, FMatch.Index), FMatch, FHeight);
+            }
+            catch (const std::exception&)
+            {
+                FSized.reset();
+            }
+        }
+        if (FSized)
+            return FSized->Render(Character);
+        TGlyph Empty;
+        if (FCached)
+            Empty.Advance = FCached->Advance(Character);    // text still measures as it did
+        return Empty;
+    }
+
+    TMatch FMatch;
+    int FHeight;
+    int FCharacterHeight;
     TFontMetrics FMetrics;
-    std::string FFamilyName;
-    std::string FFilePath;
-    bool FEmbolden;
+    mutable std::unique_ptr<TSizedFace> FSized;
+    std::shared_ptr<const TCachedFace> FCached;
+    mutable bool FCacheFailed = false;
     mutable std::array<std::optional<TGlyph>, 256> FGlyphs;
 };
 
@@ -326,65 +485,9 @@ private:
     TFontRequest FRequest;
 };
 
-bool RequestPixelsPerEm(FT_Face Face, FT_Size_Request_Type Type, long Pixels)
-{
-    FT_Size_RequestRec Size{};
-    Size.type = Type;
-    Size.height = Pixels * 64;
-    return FT_Request_Size(Face, &Size) == 0;
-}
-
-// Sizes the face for a request height and returns the character height it got. A negative
-// height is the em; a positive one is the cell, so the largest whole em whose cell still fits
-// is taken (FreeType's REAL_DIM alone can overshoot by a pixel once the cell is rounded).
-std::optional<int> SizeFace(FT_Face Face, int Height)
-{
-    if (Height < 0)
-    {
-        if (!RequestPixelsPerEm(Face, FT_SIZE_REQUEST_TYPE_NOMINAL, -Height))
-            return std::nullopt;
-        return -Height;
-    }
-    if (!RequestPixelsPerEm(Face, FT_SIZE_REQUEST_TYPE_REAL_DIM, Height))
-        return std::nullopt;
-    const auto CellAt = [&](int PixelsPerEm) {
-        if (!RequestPixelsPerEm(Face, FT_SIZE_REQUEST_TYPE_NOMINAL, PixelsPerEm))
-            return INT_MAX;
-        const TCellMetrics Cell = CellOf(Face);
-        return Cell.Ascent + Cell.Descent;
-    };
-    int PixelsPerEm = std::max<int>(1, Face->size->metrics.y_ppem);
-    while (PixelsPerEm > 1 && CellAt(PixelsPerEm) > Height)
-        --PixelsPerEm;
-    while (PixelsPerEm < MaxHeight && CellAt(PixelsPerEm + 1) <= Height)
-        ++PixelsPerEm;
-    if (!RequestPixelsPerEm(Face, FT_SIZE_REQUEST_TYPE_NOMINAL, PixelsPerEm))
-        return std::nullopt;
-    return PixelsPerEm;
-}
-
-std::shared_ptr<const TFaceData> LoadFace(const TMatch& Match, int Height)
-{
-    FT_Library Library = FreeTypeLibrary();
-    if (!Library)
-        return nullptr;
-    FT_Face Face = nullptr;
-    if (FT_New_Face(Library, Match.FilePath.c_str(), Match.Index, &Face) != 0)
-        return nullptr;
-    const std::optional<int> CharacterHeight = FT_IS_SCALABLE(Face) ? SizeFace(Face, Height) : std::nullopt;
-    if (!CharacterHeight)
-    {
-        FT_Done_Face(Face);
-        return nullptr;
-    }
-    return std::make_shared<TFaceData>(Face, Match, *CharacterHeight);
-}
-
-using TFaceKey = std::tuple<std::string, int, int, bool, long, long, long, long>;
-
 TFaceKey KeyOf(const TMatch& Match, int Height)
 {
-    return {Match.FilePath, Match.Index, Height, Match.Embolden, Match.Matrix[0], Match.Matrix[1], Match.Matrix[2], Match.Matrix[3]};
+    return {Match.FilePath, Match.Index, Height, Match.Embolden, Match.Matrix};
 }
 
 struct TFontCache
@@ -392,12 +495,18 @@ struct TFontCache
     std::mutex Lock;
     std::map<std::tuple<std::string, int, TFontStyles>, std::shared_ptr<const TFontFace>> ByRequest;
     std::map<TFaceKey, std::shared_ptr<const TFaceData>> ByFace;
+    // One FreeType face per file and index, whatever the sizes loaded from it.
+    std::map<std::pair<std::string, int>, std::shared_ptr<TFreeTypeFile>> ByFile;
     // Matching does not depend on the height, so a name seen before costs no fontconfig work.
     std::map<std::pair<std::string, TFontStyles>, std::optional<TMatch>> ByName;
     // The answers of earlier runs, opened at the first request.
     bool DiskOpened = false;
     std::string DiskPath;
     TFontMatchCache Disk;
+    // The glyphs of earlier runs, opened at the first face to load.
+    bool GlyphsOpened = false;
+    std::string GlyphsPath;
+    TGlyphCache Glyphs;
 };
 
 TFontCache& Cache()
@@ -413,26 +522,26 @@ bool IsAbsolute(const char* Path)
 
 // Everything fontconfig read or looked at to answer, and the user's optional configuration that
 // it would read once it exists: a change to any of them may change an answer.
-std::vector<std::string> FontconfigDependencies()
+std::vector<std::string> FontconfigDependencies(const TFontconfigLibrary& Fc)
 {
     std::vector<std::string> Paths;
-    FcConfig* Config = FcConfigGetCurrent();
+    FcConfig* Config = Fc.ConfigGetCurrent();
     const auto AddList = [&](FcStrList* List) {
         if (!List)
             return;
-        while (FcChar8* Item = FcStrListNext(List))
+        while (FcChar8* Item = Fc.StrListNext(List))
             Paths.emplace_back(reinterpret_cast<const char*>(Item));
-        FcStrListDone(List);
+        Fc.StrListDone(List);
     };
-    AddList(FcConfigGetConfigFiles(Config));
+    AddList(Fc.ConfigGetConfigFiles(Config));
     // A file added next to a configuration file, in a directory that is read as a whole.
     const std::size_t ConfigCount = Paths.size();
     for (std::size_t I = 0; I < ConfigCount; ++I)
         if (const std::size_t Slash = Paths[I].rfind('/'); Slash != std::string::npos && Slash > 0)
             Paths.push_back(Paths[I].substr(0, Slash));
-    AddList(FcConfigGetConfigDirs(Config));
-    AddList(FcConfigGetFontDirs(Config));
-    AddList(FcConfigGetCacheDirs(Config));
+    AddList(Fc.ConfigGetConfigDirs(Config));
+    AddList(Fc.ConfigGetFontDirs(Config));
+    AddList(Fc.ConfigGetCacheDirs(Config));
     const char* Home = std::getenv("HOME");
     const char* ConfigHome = std::getenv("XDG_CONFIG_HOME");
     const std::string UserConfig = IsAbsolute(ConfigHome) ? std::string(ConfigHome) : IsAbsolute(Home) ? std::string(Home) + "/.config" : std::string();
@@ -453,7 +562,7 @@ std::optional<TMatch> ResolveName(TFontCache& C, const std::string& Name, TFontS
     {
         C.DiskOpened = true;
         C.DiskPath = DefaultFontMatchCachePath();
-        C.Disk.Load(C.DiskPath, FcGetVersion());
+        C.Disk.Load(C.DiskPath);
     }
     if (UseDisk)
         if (const TMatch* Known = C.Disk.Find(Name, Style))
@@ -462,17 +571,45 @@ std::optional<TMatch> ResolveName(TFontCache& C, const std::string& Name, TFontS
     std::optional<TMatch> Match = ResolveFace(Name, Style);
     if (Match && !C.DiskPath.empty())
     {
-        const std::vector<std::string> Dependencies = FontconfigDependencies();
+        const TFontconfigLibrary& Fc = InitialisedFontconfig();
+        const std::vector<std::string> Dependencies = FontconfigDependencies(Fc);
         // Earlier answers stay only when fontconfig depends on exactly what they were checked against.
         if (C.Disk.Loaded() && !C.Disk.RecordedAgainst(Dependencies))
             C.Disk.Clear();
         C.Disk.Add(Name, Style, *Match);
-        C.Disk.Save(C.DiskPath, FcGetVersion(), Dependencies);
+        C.Disk.Save(C.DiskPath, Fc.Identity, Dependencies);
     }
     return Match;
 }
 
-// The loaded face for a match at a height, shared by every request that lands on it.
+// Loads a face through FreeType, on the file's shared FT_Face.
+std::shared_ptr<const TFaceData> LoadFace(TFontCache& C, const TMatch& Match, int Height)
+{
+    const auto FileKey = std::make_pair(Match.FilePath, Match.Index);
+    std::shared_ptr<TFreeTypeFile> File;
+    if (const auto Found = C.ByFile.find(FileKey); Found != C.ByFile.end())
+        File = Found->second;
+    else if ((File = OpenFreeTypeFile(Match.FilePath, Match.Index)))
+        C.ByFile.emplace(FileKey, File);
+    std::unique_ptr<TSizedFace> Sized = TSizedFace::Open(std::move(File), Match, Height);
+    if (!Sized)
+        return nullptr;
+    return std::make_shared<TFaceData>(Match, Height, std::move(Sized));
+}
+
+// Records a face just loaded through FreeType in the glyph cache with all of its glyphs, so
+// that the next run needs no FreeType for it, whatever text it shows.
+void RecordGlyphs(const std::string& Path, const TFaceKey& Key, const TFaceData& Data)
+{
+    const TSizedFace* Sized = Data.Sized();
+    if (Path.empty() || !Sized || Data.CharacterHeight() > TGlyphCache::MaxCharacterHeight)
+        return;
+    const TGlyphCacheFace Face{Key, Sized->File().State(), Data.FamilyName(), Data.Metrics(), Data.CharacterHeight()};
+    TGlyphCache::Save(Path, Face, Sized->File().Ft().Identity, [&](unsigned char Character) { return Sized->Render(Character); });
+}
+
+// The loaded face for a match at a height, shared by every request that lands on it: from the
+// glyph cache while its entry holds, else through FreeType, which is then recorded.
 std::shared_ptr<const TFaceData> FaceFor(TFontCache& C, const std::optional<TMatch>& Match, int Height)
 {
     if (!Match)
@@ -480,7 +617,17 @@ std::shared_ptr<const TFaceData> FaceFor(TFontCache& C, const std::optional<TMat
     const TFaceKey Key = KeyOf(*Match, Height);
     if (const auto Found = C.ByFace.find(Key); Found != C.ByFace.end())
         return Found->second;
-    std::shared_ptr<const TFaceData> Data = LoadFace(*Match, Height);
+    if (!C.GlyphsOpened)
+    {
+        C.GlyphsOpened = true;
+        C.GlyphsPath = DefaultGlyphCachePath();
+        C.Glyphs.Open(C.GlyphsPath);
+    }
+    std::shared_ptr<const TFaceData> Data;
+    if (std::shared_ptr<const TCachedFace> Cached = C.Glyphs.Find(Key, Match->FamilyName))
+        Data = std::make_shared<TFaceData>(*Match, Height, std::move(Cached));
+    else if ((Data = LoadFace(C, *Match, Height)))
+        RecordGlyphs(C.GlyphsPath, Key, *Data);
     if (Data)
         C.ByFace.emplace(Key, Data);
     return Data;
@@ -491,6 +638,11 @@ std::shared_ptr<const TFaceData> FaceFor(TFontCache& C, const std::optional<TMat
 bool FontconfigInitialised()
 {
     return FontconfigReady;
+}
+
+bool FreeTypeLoaded()
+{
+    return FreeTypeOpened();
 }
 
 std::shared_ptr<const TFontFace> GetFont(const TFontRequest& Request)

@@ -4,7 +4,7 @@
 // and rendered with FreeType. Only scalable outline faces are used. Faces are cached for the
 // life of the process; a request never fails for its name or height: a missing face falls back
 // to the best sans face and says which face it used. Only a system without any usable outline
-// font makes GetFont throw (std::runtime_error).
+// font, or without the library a request needs, makes GetFont throw (std::runtime_error).
 //
 // Height follows the classic convention: negative = character height (internal leading
 // excluded, FreeType's nominal size), positive = cell height (ascent + descent; the largest whole
@@ -13,10 +13,11 @@
 // Metrics use one rounding rule: FreeType's size metrics, the ascender rounded up and the
 // descender rounded down to whole pixels (Liberation Sans at 11 px: 10 + 3 = 13). Glyphs use
 // FreeType's default hinting and are rendered antialiased; advances are the hinted whole pixels.
-// Where a name landed is remembered between runs in a match cache (FontMatchCache.h): while
-// nothing it depends on has changed, a face is opened straight from its file and fontconfig is
-// not initialised at all; otherwise fontconfig answers and the cache is written again.
-// Not thread-safe beyond GetFont itself: faces render glyphs lazily, so use them from one thread.
+// Two caches between runs spare a start the libraries: where a name landed (FontMatchCache.h),
+// and the metrics and glyphs of each loaded face size (GlyphCache.h). While nothing they depend
+// on has changed, fontconfig and FreeType are not even loaded (FontLibraries.h opens them on
+// demand); otherwise they answer and the caches are written again.
+// Not thread-safe beyond GetFont itself: faces produce glyphs lazily, so use them from one thread.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,7 +63,7 @@ class TFontFace
 public:
     virtual ~TFontFace() = default;
     virtual const TFontMetrics& Metrics() const = 0;
-    // A glyph for one Windows-1252 byte (rendered on first use, then cached).
+    // A glyph for one Windows-1252 byte (rendered or read on first use, then kept).
     virtual const TGlyph& Glyph(unsigned char Character) const = 0;
     // The family of the face actually loaded, e.g. "Liberation Sans".
     virtual const std::string& FamilyName() const = 0;
@@ -83,9 +84,12 @@ TTextExtent MeasureText(const TFontFace& Face, std::string_view Text);
 // The process-wide cache of faces. Cheap to call with a request seen before.
 std::shared_ptr<const TFontFace> GetFont(const TFontRequest& Request);
 
-// Whether this process has initialised fontconfig: false while every face came from the match
-// cache.
+// Whether this process has loaded and initialised fontconfig: false while every face came from
+// the match cache.
 bool FontconfigInitialised();
+// Whether this process has loaded FreeType: false while every face and glyph came from the
+// glyph cache.
+bool FreeTypeLoaded();
 
 // Height in pixels for a size in points: -MulDiv(Points, PixelsPerInch, 72).
 int FontHeightFromPoints(int Points, int PixelsPerInch);

@@ -14,8 +14,8 @@
 // The file, one record a line, fields separated by one space, every text field escaped (see
 // Encode) so that it holds no space, newline or control byte:
 //
-//   tuvelka-fontmatch 1
-//   fontconfig <version>
+//   tuvelka-fontmatch 2
+//   fontconfig <real path of the library> f inode size mtime-ns ctime-ns
 //   program <name>
 //   env <variable> <value, or - when unset>           one line per variable, in a fixed order
 //   file <path> <- when missing, or d|f inode size mtime-ns ctime-ns>
@@ -27,7 +27,7 @@
 namespace
 {
 
-constexpr std::string_view Magic = "tuvelka-fontmatch 1";
+constexpr std::string_view Magic = "tuvelka-fontmatch 2";
 
 std::int64_t Nanoseconds(const timespec& Time)
 {
@@ -176,24 +176,12 @@ bool MakeDirectories(const std::string& Directory)
     return stat(Directory.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode);
 }
 
-bool WriteAll(int Descriptor, std::string_view Text)
-{
-    while (!Text.empty())
-    {
-        const ssize_t Written = write(Descriptor, Text.data(), Text.size());
-        if (Written < 0 && errno == EINTR)
-            continue;
-        if (Written <= 0)
-            return false;
-        Text.remove_prefix(static_cast<std::size_t>(Written));
-    }
-    return true;
-}
-
 // At most Limit + 1 bytes, so that a file over the limit is recognised without reading it all.
 std::optional<std::string> ReadBounded(const std::string& Path, std::size_t Limit)
 {
-    const int Descriptor = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Non-blocking so that a FIFO planted at the path cannot stall the start; a regular file
+    // reads the same either way.
+    const int Descriptor = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (Descriptor < 0)
         return std::nullopt;
     std::optional<std::string> Result;
@@ -243,15 +231,59 @@ const std::vector<std::string_view>& FontEnvironmentVariables()
     return Names;
 }
 
-std::string DefaultFontMatchCachePath()
+std::string FontCacheDirectory()
 {
     const char* CacheHome = std::getenv("XDG_CACHE_HOME");
     if (IsAbsolute(CacheHome))
-        return std::string(CacheHome) + "/tuvelka/fontmatch-v1";
+        return std::string(CacheHome) + "/tuvelka";
     const char* Home = std::getenv("HOME");
     if (IsAbsolute(Home))
-        return std::string(Home) + "/.cache/tuvelka/fontmatch-v1";
+        return std::string(Home) + "/.cache/tuvelka";
     return {};
+}
+
+std::string DefaultFontMatchCachePath()
+{
+    const std::string Directory = FontCacheDirectory();
+    return Directory.empty() ? std::string() : Directory + "/fontmatch-v2";
+}
+
+bool WriteFully(int Descriptor, std::string_view Bytes)
+{
+    while (!Bytes.empty())
+    {
+        const ssize_t Written = write(Descriptor, Bytes.data(), Bytes.size());
+        if (Written < 0 && errno == EINTR)
+            continue;
+        if (Written <= 0)
+            return false;
+        Bytes.remove_prefix(static_cast<std::size_t>(Written));
+    }
+    return true;
+}
+
+bool ReplaceFileAtomically(const std::string& Path, const std::function<bool(int Descriptor)>& Write)
+{
+    const std::size_t Slash = Path.rfind('/');
+    if (Path.empty() || Path[0] != '/' || Slash == std::string::npos || Slash == 0 || Slash + 1 == Path.size())
+        return false;
+    if (!MakeDirectories(Path.substr(0, Slash)))
+        return false;
+    // A name of its own per writer, so two programs starting at once never share a temporary.
+    timespec Now{};
+    clock_gettime(CLOCK_MONOTONIC, &Now);
+    const std::string Temporary = Path + ".tmp-" + std::to_string(getpid()) + '-' + std::to_string(Nanoseconds(Now));
+    const int Descriptor = open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (Descriptor < 0)
+        return false;
+    const bool Written = Write(Descriptor);
+    const bool Closed = close(Descriptor) == 0;
+    if (!Written || !Closed || rename(Temporary.c_str(), Path.c_str()) != 0)
+    {
+        unlink(Temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 void TFontMatchCache::Clear()
@@ -295,13 +327,13 @@ bool TFontMatchCache::RecordedAgainst(const std::vector<std::string>& Dependenci
     return FLoaded && Expected == Recorded;
 }
 
-bool TFontMatchCache::Load(const std::string& Path, int FontconfigVersion)
+bool TFontMatchCache::Load(const std::string& Path)
 {
     Clear();
     if (Path.empty())
         return false;
     const std::optional<std::string> Text = ReadBounded(Path, MaxFileBytes);
-    if (!Text || !Parse(*Text, FontconfigVersion))
+    if (!Text || !Parse(*Text))
     {
         Clear();
         return false;
@@ -310,7 +342,7 @@ bool TFontMatchCache::Load(const std::string& Path, int FontconfigVersion)
     return true;
 }
 
-bool TFontMatchCache::Parse(std::string_view Text, int FontconfigVersion)
+bool TFontMatchCache::Parse(std::string_view Text)
 {
     std::vector<std::string_view> Lines;
     while (!Text.empty())
@@ -338,8 +370,14 @@ bool TFontMatchCache::Parse(std::string_view Text, int FontconfigVersion)
         return F;
     };
 
-    const auto Version = Take("fontconfig");
-    if (!Version || Version->size() != 2 || Number<int>((*Version)[1]) != FontconfigVersion)
+    // The answers hold only for the fontconfig that gave them, and this is known without
+    // loading it: its file is as it was.
+    const auto Library = Take("fontconfig");
+    if (!Library || Library->size() != 7)
+        return false;
+    const std::optional<std::string> LibraryPath = Decode((*Library)[1]);
+    const std::optional<TFileState> LibraryState = ParseState(*Library, 2);
+    if (!LibraryPath || !LibraryPath->starts_with('/') || !LibraryState || LibraryState->Directory || StateOf(*LibraryPath) != *LibraryState)
         return false;
     const auto Program = Take("program");
     if (!Program || Program->size() != 2 || Decode((*Program)[1]) != ProgramName())
@@ -408,10 +446,9 @@ bool TFontMatchCache::Parse(std::string_view Text, int FontconfigVersion)
     return true;
 }
 
-bool TFontMatchCache::Save(const std::string& Path, int FontconfigVersion, const std::vector<std::string>& Dependencies) const
+bool TFontMatchCache::Save(const std::string& Path, const TLibraryIdentity& Fontconfig, const std::vector<std::string>& Dependencies) const
 {
-    const std::size_t Slash = Path.rfind('/');
-    if (Path.empty() || Slash == std::string::npos || Slash == 0)
+    if (!Fontconfig.Path.starts_with('/') || !Fontconfig.State.Exists || Fontconfig.State.Directory)
         return false;
 
     std::vector<std::string> Files;
@@ -425,7 +462,7 @@ bool TFontMatchCache::Save(const std::string& Path, int FontconfigVersion, const
         AddFile(E.Match.FilePath);
 
     std::string Text(Magic);
-    Text += "\nfontconfig " + std::to_string(FontconfigVersion) + "\nprogram " + Encode(ProgramName()) + '\n';
+    Text += "\nfontconfig " + Encode(Fontconfig.Path) + ' ' + StateText(Fontconfig.State) + "\nprogram " + Encode(ProgramName()) + '\n';
     for (const std::string_view Name : FontEnvironmentVariables())
     {
         const std::optional<std::string> Value = Variable(Name);
@@ -445,22 +482,5 @@ bool TFontMatchCache::Save(const std::string& Path, int FontconfigVersion, const
     Text += "end\n";
     if (Text.size() > MaxFileBytes)
         return false;
-
-    if (!MakeDirectories(Path.substr(0, Slash)))
-        return false;
-    // A name of its own per writer, so two programs starting at once never share a temporary.
-    timespec Now{};
-    clock_gettime(CLOCK_MONOTONIC, &Now);
-    const std::string Temporary = Path + ".tmp-" + std::to_string(getpid()) + '-' + std::to_string(Nanoseconds(Now));
-    const int Descriptor = open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (Descriptor < 0)
-        return false;
-    const bool Written = WriteAll(Descriptor, Text);
-    const bool Closed = close(Descriptor) == 0;
-    if (!Written || !Closed || rename(Temporary.c_str(), Path.c_str()) != 0)
-    {
-        unlink(Temporary.c_str());
-        return false;
-    }
-    return true;
+    return ReplaceFileAtomically(Path, [&](int Descriptor) { return WriteFully(Descriptor, Text); });
 }

@@ -2,16 +2,18 @@
 // Where font requests landed, kept between runs so that a start whose fonts are known needs no
 // fontconfig at all: initialising fontconfig parses its whole configuration, which costs more than
 // the rest of the first frame. The file records, next to each answer, everything the answer
-// depends on: fontconfig's version, the program name and the environment variables that steer
-// fontconfig, and the identity (inode, size, times) of every configuration file and directory,
-// font directory, cache directory and font file involved. An answer is used only while all of
-// that is unchanged, which a handful of stat() calls can tell.
+// depends on: the fontconfig shared object that gave it, the program name and the environment
+// variables that steer fontconfig, and the identity (inode, size, times) of every configuration
+// file and directory, font directory, cache directory and font file involved. An answer is used
+// only while all of that is unchanged, which a handful of stat() calls can tell, without
+// loading fontconfig.
 //
 // The file is untrusted input: it is read with bounded sizes and parsed strictly, and anything
 // unexpected makes the whole file count as absent. It is replaced atomically (a temporary file
 // in the same directory, then rename), so a reader never sees half of it.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,20 +46,39 @@ struct TFileState
 };
 TFileState StateOf(const std::string& Path);
 
+// A loaded shared library as the font caches record it: its real path and that file's state, so
+// that an upgraded or replaced library is noticed without loading it.
+struct TLibraryIdentity
+{
+    std::string Path;
+    TFileState State;
+    friend bool operator==(const TLibraryIdentity&, const TLibraryIdentity&) = default;
+};
+
 // The environment variables fontconfig reads, in the order they are recorded.
 const std::vector<std::string_view>& FontEnvironmentVariables();
 
-// The file for this user: $XDG_CACHE_HOME/tuvelka/fontmatch-v1, else ~/.cache/tuvelka/fontmatch-v1;
+// The folder of the font caches for this user: $XDG_CACHE_HOME/tuvelka, else ~/.cache/tuvelka;
 // empty when neither variable holds an absolute path.
+std::string FontCacheDirectory();
+// The match cache in it: fontmatch-v2 (empty without a folder).
 std::string DefaultFontMatchCachePath();
+
+// Replaces the file at Path (creating its folder) with what Write puts through the descriptor it
+// is given, by way of a temporary file in the same folder and a rename, so a reader sees the
+// old file or the new one, never half of one. False, and nothing changed, when Write returns
+// false or anything else fails.
+bool ReplaceFileAtomically(const std::string& Path, const std::function<bool(int Descriptor)>& Write);
+// write() until all of Bytes is written; false on an error.
+bool WriteFully(int Descriptor, std::string_view Bytes);
 
 class TFontMatchCache
 {
 public:
-    // Reads Path. Returns true when the file was there, well formed, written for this
-    // fontconfig version and program, and nothing it depends on has changed since; otherwise
-    // the cache is left empty and false comes back.
-    bool Load(const std::string& Path, int FontconfigVersion);
+    // Reads Path. Returns true when the file was there, well formed, written for this program,
+    // and nothing it depends on has changed since, the recorded fontconfig library included;
+    // otherwise the cache is left empty and false comes back.
+    bool Load(const std::string& Path);
     // Whether the answers came from a file that still holds.
     bool Loaded() const { return FLoaded; }
 
@@ -70,10 +91,11 @@ public:
     // face files.
     bool RecordedAgainst(const std::vector<std::string>& Dependencies) const;
 
-    // Writes every answer with the current state of Dependencies and of the answers' own
-    // files, creating the directory when needed. False when it could not be written; the cache
-    // on disk is then whatever it was before.
-    bool Save(const std::string& Path, int FontconfigVersion, const std::vector<std::string>& Dependencies) const;
+    // Writes every answer with the fontconfig library that gave them and the current state of
+    // Dependencies and of the answers' own files, creating the directory when needed. False
+    // when it could not be written (or the library is unknown); the cache on disk is then
+    // whatever it was before.
+    bool Save(const std::string& Path, const TLibraryIdentity& Fontconfig, const std::vector<std::string>& Dependencies) const;
 
     // Bounds on what a file may hold; a larger file is not read.
     static constexpr std::size_t MaxFileBytes = 1 << 20;
@@ -87,7 +109,7 @@ private:
         std::uint8_t Style = 0;
         TFontMatch Match;
     };
-    bool Parse(std::string_view Text, int FontconfigVersion);
+    bool Parse(std::string_view Text);
 
     std::vector<TEntry> FEntries;
     std::vector<std::string> FDependencies;

@@ -1,41 +1,28 @@
 // The font match cache: answers written and read back, every recorded dependency and
-// environment variable invalidating them, malformed files ignored; and whole starts in fresh
-// processes (tuvelka_font_probe), where it shows whether fontconfig was initialised at all.
+// environment variable invalidating them, the recorded fontconfig library too, malformed files
+// ignored; and whole starts in fresh processes (tuvelka_font_probe), where it shows whether
+// fontconfig was initialised at all.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/graphics/Font.h"
 #include "platform/graphics/FontMatchCache.h"
-
-extern char** environ;
+#include "platform/graphics/probe/RunProbe.h"
 
 namespace
 {
 
 namespace fs = std::filesystem;
-
-std::string MakeTempDir()
-{
-    std::string Template = (fs::temp_directory_path() / "tuvelka-fontcache-XXXXXX").string();
-    if (!mkdtemp(Template.data()))
-        throw std::runtime_error("mkdtemp failed");
-    return Template;
-}
 
 // Every font request of this test program (the other graphics tests included) records its
 // answers in a folder of its own, never in the user's cache.
@@ -49,22 +36,6 @@ const std::string ProgramCacheHome = [] {
     return Dir;
 }();
 
-void WriteFile(const std::string& Path, const std::string& Text)
-{
-    std::ofstream File(Path, std::ios::binary | std::ios::trunc);
-    File << Text;
-    if (!File)
-        throw std::runtime_error("cannot write " + Path);
-}
-
-std::string ReadFile(const std::string& Path)
-{
-    std::ifstream File(Path, std::ios::binary);
-    std::ostringstream Text;
-    Text << File.rdbuf();
-    return Text.str();
-}
-
 // Moves a file's modification time a second on, as an edit would (the size stays).
 void Touch(const std::string& Path)
 {
@@ -75,68 +46,10 @@ void Touch(const std::string& Path)
     ASSERT_EQ(utimensat(AT_FDCWD, Path.c_str(), Times, 0), 0) << Path;
 }
 
-// Environment changes for a child: a value, or nullopt to remove the variable.
-using TEnvironment = std::map<std::string, std::optional<std::string>>;
-
-struct TProbeRun
-{
-    int ExitCode = -1;
-    bool Fontconfig = false;
-    std::string Faces;    // one line per request: family|file|cell height|advance of '0'
-};
-
 // The two faces the window asks for at start, requested by a fresh process.
 TProbeRun Probe(const TEnvironment& Changes)
 {
-    std::vector<std::string> Env;
-    for (char** E = environ; *E; ++E)
-    {
-        const std::string Entry(*E);
-        const std::string Name = Entry.substr(0, Entry.find('='));
-        if (!Changes.count(Name))
-            Env.push_back(Entry);
-    }
-    for (const auto& [Name, Value] : Changes)
-        if (Value)
-            Env.push_back(Name + "=" + *Value);
-    std::vector<char*> Envp;
-    for (std::string& E : Env)
-        Envp.push_back(E.data());
-    Envp.push_back(nullptr);
-    std::vector<std::string> Args{TUVELKA_FONT_PROBE, "MS Sans Serif", "-11", "Arial", "-48"};
-    std::vector<char*> Argv;
-    for (std::string& A : Args)
-        Argv.push_back(A.data());
-    Argv.push_back(nullptr);
-
-    int Pipe[2];
-    if (pipe(Pipe) != 0)
-        return {};
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
-    pid_t Child = 0;
-    const int Spawned = posix_spawn(&Child, TUVELKA_FONT_PROBE, &Actions, nullptr, Argv.data(), Envp.data());
-    posix_spawn_file_actions_destroy(&Actions);
-    close(Pipe[1]);
-    std::string Output;
-    char Buffer[4096];
-    for (ssize_t Read; Spawned == 0 && (Read = read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
-        Output.append(Buffer, static_cast<std::size_t>(Read));
-    close(Pipe[0]);
-    TProbeRun Run;
-    int Status = 0;
-    if (Spawned != 0 || waitpid(Child, &Status, 0) != Child || !WIFEXITED(Status))
-        return Run;
-    Run.ExitCode = WEXITSTATUS(Status);
-    const std::string Head = "fontconfig ";
-    if (Output.starts_with(Head) && Output.size() > Head.size() + 1)
-    {
-        Run.Fontconfig = Output[Head.size()] == '1';
-        Run.Faces = Output.substr(Head.size() + 2);
-    }
-    return Run;
+    return RunProbe(Changes);
 }
 
 // Fresh starts against a cache folder of the test's own; Reference is fontconfig's own answer
@@ -147,7 +60,7 @@ public:
     void SetUp() override
     {
         Dir = MakeTempDir();
-        CachePath = Dir + "/cache/tuvelka/fontmatch-v1";
+        CachePath = Dir + "/cache/tuvelka/fontmatch-v2";
         Env = {{"XDG_CACHE_HOME", Dir + "/cache"}, {"HOME", Dir}};
     }
     void TearDown() override
@@ -236,7 +149,7 @@ TEST_F(FontMatchCacheStart, UnreadableCacheFallsBackAndIsRewritten)
         {"empty", ""},
         {"garbage", std::string(Garbage, sizeof Garbage - 1)},
         {"one huge line", Huge},
-        {"another format version", "tuvelka-fontmatch 2\nend\n"},
+        {"another format version", "tuvelka-fontmatch 1\nend\n"},
     };
     for (const auto& [Name, Content] : Cases)
     {
@@ -247,7 +160,7 @@ TEST_F(FontMatchCacheStart, UnreadableCacheFallsBackAndIsRewritten)
         EXPECT_EQ(Run.ExitCode, 0);
         EXPECT_TRUE(Run.Fontconfig);
         EXPECT_EQ(Run.Faces, Expected.Faces);
-        EXPECT_TRUE(ReadFile(CachePath).starts_with("tuvelka-fontmatch 1\n"));
+        EXPECT_TRUE(ReadFile(CachePath).starts_with("tuvelka-fontmatch 2\n"));
         EXPECT_FALSE(Probe(Env).Fontconfig);
     }
 }
@@ -281,11 +194,13 @@ public:
     void SetUp() override
     {
         Dir = MakeTempDir();
-        Path = Dir + "/cache/fontmatch-v1";
+        Path = Dir + "/cache/fontmatch-v2";
         Dependency = Dir + "/fonts.conf";
         FaceFile = Dir + "/Face.ttf";
+        LibraryFile = Dir + "/libfontconfig.so.1.12.0";
         WriteFile(Dependency, "<fontconfig/>\n");
         WriteFile(FaceFile, "face bytes");
+        WriteFile(LibraryFile, "library bytes");
         Regular.FilePath = FaceFile;
         Regular.FamilyName = "Liberation Sans";
         Regular.MatchedName = "Arial";
@@ -301,15 +216,17 @@ public:
         std::error_code Ignored;
         fs::remove_all(Dir, Ignored);
     }
-    bool SaveBoth(int Version = 21401)
+    // The library as the loader would report it at the time of the save.
+    TLibraryIdentity Library() const { return {LibraryFile, StateOf(LibraryFile)}; }
+    bool SaveBoth()
     {
         TFontMatchCache Cache;
         Cache.Add("Arial", 0, Regular);
         Cache.Add("MS Sans Serif", fsBold | fsItalic, Odd);
-        return Cache.Save(Path, Version, {Dependency, Dir + "/missing.conf"});
+        return Cache.Save(Path, Library(), {Dependency, Dir + "/missing.conf"});
     }
 
-    std::string Dir, Path, Dependency, FaceFile;
+    std::string Dir, Path, Dependency, FaceFile, LibraryFile;
     TFontMatch Regular, Odd;
 };
 
@@ -317,7 +234,7 @@ TEST_F(FontMatchCacheFile, SavedAnswersComeBackExactly)
 {
     ASSERT_TRUE(SaveBoth());
     TFontMatchCache Cache;
-    ASSERT_TRUE(Cache.Load(Path, 21401));
+    ASSERT_TRUE(Cache.Load(Path));
     ASSERT_NE(Cache.Find("Arial", 0), nullptr);
     EXPECT_EQ(*Cache.Find("Arial", 0), Regular);
     ASSERT_NE(Cache.Find("MS Sans Serif", fsBold | fsItalic), nullptr);
@@ -333,7 +250,6 @@ TEST_F(FontMatchCacheFile, AnyRecordedChangeInvalidates)
     {
         const char* Name;
         std::function<void(FontMatchCacheFile&)> Change;
-        int Version = 21401;
     };
     const TCase Cases[] = {
         {"configuration edited in place", [](FontMatchCacheFile& T) { Touch(T.Dependency); }},
@@ -345,7 +261,11 @@ TEST_F(FontMatchCacheFile, AnyRecordedChangeInvalidates)
              fs::rename(T.Dir + "/new.ttf", T.FaceFile);
          }},
         {"language changed", [](FontMatchCacheFile&) { setenv("LC_ALL", "fi_FI.UTF-8", 1); }},
-        {"fontconfig upgraded", [](FontMatchCacheFile&) {}, 21500},
+        {"fontconfig upgraded", [](FontMatchCacheFile& T) {
+             WriteFile(T.Dir + "/new.so", "library bytes");
+             fs::rename(T.Dir + "/new.so", T.LibraryFile);
+         }},
+        {"fontconfig removed", [](FontMatchCacheFile& T) { fs::remove(T.LibraryFile); }},
     };
     const char* SavedLcAll = std::getenv("LC_ALL");
     const std::optional<std::string> LcAll = SavedLcAll ? std::optional<std::string>(SavedLcAll) : std::nullopt;
@@ -357,7 +277,7 @@ TEST_F(FontMatchCacheFile, AnyRecordedChangeInvalidates)
         ASSERT_TRUE(SaveBoth());
         Case.Change(*this);
         TFontMatchCache Cache;
-        EXPECT_FALSE(Cache.Load(Path, Case.Version));
+        EXPECT_FALSE(Cache.Load(Path));
         EXPECT_FALSE(Cache.Loaded());
         EXPECT_TRUE(Cache.Find("Arial", 0) == nullptr);
         if (LcAll)
@@ -385,7 +305,9 @@ TEST_F(FontMatchCacheFile, MalformedFilesAreIgnored)
         {"garbage", std::string("\0\1\2\3\xff\n\n\n\n\n", 10)},
         {"one line over the limit", std::string(TFontMatchCache::MaxLineBytes + 10, 'a') + "\n" + Good},
         {"file over the limit", Good + std::string(TFontMatchCache::MaxFileBytes, '\n')},
-        {"another format version", Replaced("tuvelka-fontmatch 1", "tuvelka-fontmatch 2")},
+        {"another format version", Replaced("tuvelka-fontmatch 2", "tuvelka-fontmatch 1")},
+        {"the library recorded as missing", Replaced(LibraryFile + " f ", LibraryFile + " - ")},
+        {"the library at a relative path", Replaced("fontconfig /", "fontconfig ")},
         {"bad escape", Replaced("Liberation%20Sans", "Liberation%2GSans")},
         {"escape cut short", Replaced("Liberation%20Sans", "Liberation%2")},
         {"negative face index", Replaced(" 3 Fam", " -3 Fam")},
@@ -402,7 +324,7 @@ TEST_F(FontMatchCacheFile, MalformedFilesAreIgnored)
         SCOPED_TRACE(Name);
         WriteFile(Path, Content);
         TFontMatchCache Cache;
-        EXPECT_FALSE(Cache.Load(Path, 21401));
+        EXPECT_FALSE(Cache.Load(Path));
         EXPECT_TRUE(Cache.Find("Arial", 0) == nullptr);
         EXPECT_TRUE(Cache.Find("MS Sans Serif", fsBold | fsItalic) == nullptr);
     }
@@ -410,19 +332,23 @@ TEST_F(FontMatchCacheFile, MalformedFilesAreIgnored)
     fs::remove(Path);
     fs::create_directory(Path);
     TFontMatchCache Cache;
-    EXPECT_FALSE(Cache.Load(Path, 21401));
+    EXPECT_FALSE(Cache.Load(Path));
 }
 
 TEST_F(FontMatchCacheFile, SaveFailsCleanlyWhereNoFolderCanBeMade)
 {
     TFontMatchCache Cache;
     Cache.Add("Arial", 0, Regular);
-    EXPECT_FALSE(Cache.Save(FaceFile + "/cache/fontmatch-v1", 21401, {Dependency}));
-    EXPECT_FALSE(Cache.Save("", 21401, {Dependency}));
-    EXPECT_FALSE(Cache.Save("relative", 21401, {Dependency}));
+    EXPECT_FALSE(Cache.Save(FaceFile + "/cache/fontmatch-v2", Library(), {Dependency}));
+    EXPECT_FALSE(Cache.Save("", Library(), {Dependency}));
+    EXPECT_FALSE(Cache.Save("relative", Library(), {Dependency}));
     EXPECT_EQ(ReadFile(FaceFile), "face bytes");
+    // Answers from a fontconfig that cannot be identified are not recorded.
+    EXPECT_FALSE(Cache.Save(Path, TLibraryIdentity{}, {Dependency}));
+    EXPECT_FALSE(Cache.Save(Path, {Dir, StateOf(Dir)}, {Dependency}));
+    EXPECT_FALSE(fs::exists(Path));
     // Nothing half-written is left beside a file that could be written.
-    ASSERT_TRUE(Cache.Save(Path, 21401, {Dependency}));
+    ASSERT_TRUE(Cache.Save(Path, Library(), {Dependency}));
     int Files = 0;
     for ([[maybe_unused]] const auto& Entry : fs::directory_iterator(fs::path(Path).parent_path()))
         ++Files;
@@ -441,10 +367,10 @@ TEST(FontMatchCachePath, FollowsTheCacheFolderConventions)
         const char* HomeValue;
         const char* Expected;
     } Cases[] = {
-        {"/c", "/h", "/c/tuvelka/fontmatch-v1"},
-        {"", "/h", "/h/.cache/tuvelka/fontmatch-v1"},
-        {"relative", "/h", "/h/.cache/tuvelka/fontmatch-v1"},
-        {nullptr, "/h", "/h/.cache/tuvelka/fontmatch-v1"},
+        {"/c", "/h", "/c/tuvelka/fontmatch-v2"},
+        {"", "/h", "/h/.cache/tuvelka/fontmatch-v2"},
+        {"relative", "/h", "/h/.cache/tuvelka/fontmatch-v2"},
+        {nullptr, "/h", "/h/.cache/tuvelka/fontmatch-v2"},
         {nullptr, "", ""},
         {"relative", "relative", ""},
         {nullptr, nullptr, ""},

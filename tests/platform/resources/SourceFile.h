@@ -1,5 +1,5 @@
 #pragma once
-// Reads a file of the source tree; ctest points TUVELKA_SOURCE_DIR at it.
+// Reads a file of the source tree; every test program points TUVELKA_SOURCE_DIR at it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
