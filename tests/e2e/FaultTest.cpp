@@ -390,6 +390,27 @@ TEST_F(HostileWindowManager, SurvivesLiesAndResizesAndRepaintsWhatIsUncovered)
 
 // ---- the X server goes away -----------------------------------------------------------------------
 
+// Without a window manager nothing but the program itself talks to the server after the map: the
+// first frame, and the focus the program then takes itself (its work after the map waits for the
+// first frame), must come without any further event to wake the loop.
+TEST(BareServer, FirstFrameAndFocusNeedNoFurtherEvent)
+{
+    for (int Run = 0; Run < 5; ++Run)
+    {
+        SCOPED_TRACE("run " + std::to_string(Run));
+        TXServer Server;
+        TProcess Program({ProgramPath()}, OnDisplay(Server));
+        TXClient Client(Server.DisplayName());
+        const unsigned long W = Client.FindWindow("Painoindeksi", 10000, Program.Pid());
+        ASSERT_NE(W, 0u) << Program.Stderr();
+        ASSERT_TRUE(Client.WaitViewable(W, 5000));
+        EXPECT_TRUE(WaitUntil([&] { return Client.Pixel(W, 202, 34) == Green; }, 3000))
+            << "the gauge shows " << Hex(Client.Pixel(W, 202, 34));
+        EXPECT_TRUE(WaitUntil([&] { return Client.FocusWindow() == W; }, 3000));
+        Program.Kill();
+    }
+}
+
 TEST(ServerKilled, ExitsZeroAtOnceWheneverItHappens)
 {
     // Some runs under openbox (a frame-extents wait during start-up), some without a window manager;

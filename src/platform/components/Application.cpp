@@ -44,6 +44,9 @@ void TApplication::Run()
     if (!FMainForm)
         return;
     FMainForm->Show();
+    // The first paint goes out with the map rather than after the server's first Expose: with
+    // no window manager to redirect the map, the window can show it at once.
+    UpdateForms();
     while (!FTerminated)
         HandleMessage();
 }

@@ -44,6 +44,8 @@ namespace
 
 constexpr unsigned long FacePixel = 0x00C0C0C0;    // the face colour, shown where our surface does not reach
 constexpr int FrameExtentsWaitMs = 500;
+// A monitor read this recently is still the one to centre on.
+constexpr std::int64_t MonitorFreshMs = 1000;
 constexpr int ClipboardHandOverMs = 1500;
 constexpr int ServerTimeWaitMs = 1000;
 constexpr int MaxSizeRestores = 3;
@@ -212,7 +214,7 @@ struct TX11Display::TState
             NetWmStateAbove, NetWmStateModal, NetSupported, NetSupportingWmCheck, NetActiveWindow,
             NetRequestFrameExtents, NetFrameExtents, MotifWmHints, Utf8String, Clipboard, Targets, Timestamp,
             Multiple, AtomPair, Text, TextPlainUtf8, ClipboardManager, SaveTargets, OurSaveProperty,
-            OurTimeProperty;
+            OurTimeProperty, WmLocaleName;
     };
 
     struct TSelection
@@ -260,6 +262,8 @@ struct TX11Display::TState
 
     // Keyboard and mouse.
     bool DetectableRepeat = false;
+    bool FirstFrameDone = false;
+    std::int64_t MonitorReadMs = -1;
     std::bitset<256> KeysDown;
     Time LastPressTime = 0;
     int LastPressButton = -1;
@@ -314,11 +318,19 @@ struct TX11Display::TState
         InternAtoms();
         ReadPixelsPerInch();
         ReadMonitor();
+        InstallSignals();
+    }
 
+    // Work the first frame need not wait for, three round trips: done once the first frame is
+    // out, or before the loop first sleeps, whichever comes first. Until then a held key's
+    // repeats are told apart by their timestamps, as on a server without XKB.
+    void AfterFirstFrame()
+    {
+        if (FirstFrameDone || IoError)
+            return;
+        FirstFrameDone = true;
         Bool Supported = False;
         DetectableRepeat = XkbSetDetectableAutoRepeat(Dpy, True, &Supported) && Supported;
-
-        InstallSignals();
     }
 
     void InternAtoms()
@@ -331,6 +343,8 @@ struct TX11Display::TState
             "_NET_FRAME_EXTENTS", "_MOTIF_WM_HINTS", "UTF8_STRING", "CLIPBOARD", "TARGETS", "TIMESTAMP", "MULTIPLE",
             "ATOM_PAIR", "TEXT", "text/plain;charset=utf-8", "CLIPBOARD_MANAGER", "SAVE_TARGETS", "_TUVELKA_SAVE",
             "_TUVELKA_TIME",
+            // XSetWMProperties interns it itself; asked here, Xlib's atom cache spares that round trip.
+            "WM_LOCALE_NAME",
         };
         constexpr int Count = sizeof Names / sizeof Names[0];
         static_assert(Count * sizeof(Atom) == sizeof(TAtoms));
@@ -366,9 +380,24 @@ struct TX11Display::TState
     void ReadMonitor()
     {
         Monitor = {0, 0, DisplayWidth(Dpy, ScreenNumber), DisplayHeight(Dpy, ScreenNumber)};
-        int EventBase = 0, ErrorBase = 0;
-        if (!XRRQueryExtension(Dpy, &EventBase, &ErrorBase))
+        MonitorReadMs = MonotonicMs();
+        int EventBase = 0, ErrorBase = 0, Major = 0, Minor = 0;
+        if (!XRRQueryExtension(Dpy, &EventBase, &ErrorBase) || !XRRQueryVersion(Dpy, &Major, &Minor))
             return;
+        // Since RandR 1.5 one request lists the monitors with the primary marked; older servers
+        // need four, from the primary output through its CRTC.
+        if (Major > 1 || (Major == 1 && Minor >= 5))
+        {
+            int Count = 0;
+            if (XRRMonitorInfo* Monitors = XRRGetMonitors(Dpy, Root, True, &Count))
+            {
+                for (int I = 0; I < Count; ++I)
+                    if (Monitors[I].primary && Monitors[I].width > 0 && Monitors[I].height > 0)
+                        Monitor = TRect::FromBounds(Monitors[I].x, Monitors[I].y, Monitors[I].width, Monitors[I].height);
+                XRRFreeMonitors(Monitors);
+            }
+            return;
+        }
         const RROutput Primary = XRRGetOutputPrimary(Dpy, Root);
         if (Primary == 0)
             return;
@@ -656,7 +685,11 @@ struct TX11Display::TState
 
     void Centre()
     {
-        ReadMonitor();
+        // At start the monitor was read a moment ago, when the display opened.
+        if (MonitorReadMs < 0 || MonotonicMs() - MonitorReadMs > MonitorFreshMs)
+            ReadMonitor();
+        // Only a window manager that answers the request knows the frame before the map; the
+        // guess is checked against the real frame once the window is mapped either way.
         if (WmSupports(Atoms.NetRequestFrameExtents))
         {
             const int Before = FrameExtentsChanges;
@@ -665,8 +698,10 @@ struct TX11Display::TState
             PumpUntil([&] { return FrameExtentsChanges != Before; }, FrameExtentsWaitMs);
             if (IoError)
                 return;
+            UsedExtents = ReadExtents();
         }
-        UsedExtents = ReadExtents();
+        else
+            UsedExtents = {};
         PlaceAt(CentredPosition(UsedExtents));
         CheckExtentsAtMap = true;
     }
@@ -776,11 +811,9 @@ struct TX11Display::TState
 
     void CreateImage(int Width, int Height)
     {
-        int Major = 0, Minor = 0;
-        Bool Pixmaps = False;
-        // XShmQueryExtension first: it asks silently, where the version query prints a line
-        // when the connection has just died.
-        if (XShmQueryExtension(Dpy) && XShmQueryVersion(Dpy, &Major, &Minor, &Pixmaps))
+        // XShmQueryExtension asks silently, where the version query would print a line when the
+        // connection has just died; and version 1.0 has all this needs.
+        if (XShmQueryExtension(Dpy))
         {
             ShmCompletionType = XShmGetEventBase(Dpy) + ShmCompletion;
             Image = XShmCreateImage(Dpy, ScreenVisual, static_cast<unsigned>(Depth), ZPixmap, nullptr, &Shm,
@@ -799,11 +832,9 @@ struct TX11Display::TState
                         XShmAttach(Dpy, &Shm);
                         UseShm = Trap.Finish();    // refused on a remote or restricted server
                         shmctl(Shm.shmid, IPC_RMID, nullptr);    // gone with the last detach, even after a crash
+                        // The kernel hands the segment over zeroed, and the first paint covers all of it.
                         if (UseShm)
-                        {
-                            FillImage();
                             return;
-                        }
                         shmdt(Shm.shmaddr);
                     }
                     else
@@ -931,6 +962,11 @@ struct TX11Display::TState
                 }
         for (std::size_t I = 0; I < Count; ++I)
             PutImage(Clipped[I], I + 1 == Count);
+        if (!FirstFrameDone)
+        {
+            XFlush(Dpy);
+            AfterFirstFrame();
+        }
         XFlush(Dpy);
     }
 
@@ -972,12 +1008,17 @@ struct TX11Display::TState
     {
         if (IoError)
             return;
+        AfterFirstFrame();
         XFlush(Dpy);
         if (IoError)
         {
             EndSession();
             return;
         }
+        // A round trip since the last drain (AfterFirstFrame makes some) may have read events
+        // into Xlib's queue, where poll cannot see them.
+        if (XQLength(Dpy) > 0)
+            return;
         pollfd Fds[2] = {{ConnectionNumber(Dpy), POLLIN, 0}, {GSignalPipe[0], POLLIN, 0}};
         const int Ready = poll(Fds, 2, TimeoutMs);
         if (Ready > 0 && (Fds[1].revents & POLLIN))
