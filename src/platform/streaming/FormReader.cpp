@@ -148,8 +148,9 @@ private:
         if (!Info)
             Fail(Property.Line, Property.Column, "unknown property " + Quoted(Property.Name) + " of " + ClassName);
         const TFormValue& Value = Property.Value;
-        const std::string Subject = Quoted(Info->Name) + " of " + ClassName;
-        auto Expect = [&](const char* What) { FailAt(Value, Property, Subject + " expects " + What); };
+        // Only an error names the property: no text is built on the way that succeeds.
+        const auto Subject = [&] { return Quoted(Info->Name) + " of " + ClassName; };
+        auto Expect = [&](const char* What) { FailAt(Value, Property, Subject() + " expects " + What); };
         auto Identifier = [&](std::int64_t& Result, const std::string& Name) {
             for (const auto& [Ident, Number] : Info->Identifiers)
                 if (SameText(Ident, Name))
@@ -157,12 +158,12 @@ private:
                     Result = Number;
                     return;
                 }
-            FailAt(Value, Property, "unknown value " + Quoted(Name) + " for " + Subject);
+            FailAt(Value, Property, "unknown value " + Quoted(Name) + " for " + Subject());
         };
         auto InRange = [&](std::int64_t Number, std::int64_t Min, std::int64_t Max) {
             if (Number < Min || Number > Max)
                 FailAt(Value, Property,
-                       ::Number(Number) + " is out of range for " + Subject + " (" + ::Number(Min) + ".." + ::Number(Max) + ")");
+                       ::Number(Number) + " is out of range for " + Subject() + " (" + ::Number(Min) + ".." + ::Number(Max) + ")");
         };
 
         switch (Info->Kind)
@@ -212,7 +213,7 @@ private:
             if (Value.Kind == vaIdent)
             {
                 if (!TClassRegistry::ColorFromIdent(Value.Text, Color))
-                    FailAt(Value, Property, "unknown value " + Quoted(Value.Text) + " for " + Subject);
+                    FailAt(Value, Property, "unknown value " + Quoted(Value.Text) + " for " + Subject());
             }
             else if (Value.Kind == vaInteger)
             {
@@ -238,7 +239,7 @@ private:
             if (!Handler)
                 FailAt(Value, Property, FInfo.ClassName + " has no handler " + Quoted(Value.Text));
             if (Handler->Signature != Info->EventSignature)
-                FailAt(Value, Property, "handler " + Quoted(Value.Text) + " does not fit " + Subject);
+                FailAt(Value, Property, "handler " + Quoted(Value.Text) + " does not fit " + Subject());
             Info->SetEvent(Component, Handler->Bind(FForm));
             break;
         }
@@ -247,7 +248,7 @@ private:
                 Expect("a collection");
             if (static_cast<int>(Value.Items.size()) > Info->MaxItems)
                 FailAt(Value, Property,
-                       Subject + (Info->MaxItems == 0 ? std::string(" takes no items") : " takes at most " + ::Number(Info->MaxItems) + " items"));
+                       Subject() + (Info->MaxItems == 0 ? std::string(" takes no items") : " takes at most " + ::Number(Info->MaxItems) + " items"));
             Info->SetCollection(Component, static_cast<int>(Value.Items.size()));
             break;
         }
