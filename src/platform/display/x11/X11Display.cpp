@@ -1,4 +1,5 @@
 #include "platform/display/x11/X11Display.h"
+#include "platform/display/x11/PrimaryMonitor.h"
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,7 +38,6 @@
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
 namespace
@@ -381,44 +382,10 @@ struct TX11Display::TState
     {
         Monitor = {0, 0, DisplayWidth(Dpy, ScreenNumber), DisplayHeight(Dpy, ScreenNumber)};
         MonitorReadMs = MonotonicMs();
-        int EventBase = 0, ErrorBase = 0, Major = 0, Minor = 0;
-        if (!XRRQueryExtension(Dpy, &EventBase, &ErrorBase) || !XRRQueryVersion(Dpy, &Major, &Minor))
-            return;
-        // Since RandR 1.5 one request lists the monitors with the primary marked; older servers
-        // need four, from the primary output through its CRTC.
-        if (Major > 1 || (Major == 1 && Minor >= 5))
-        {
-            int Count = 0;
-            if (XRRMonitorInfo* Monitors = XRRGetMonitors(Dpy, Root, True, &Count))
-            {
-                for (int I = 0; I < Count; ++I)
-                    if (Monitors[I].primary && Monitors[I].width > 0 && Monitors[I].height > 0)
-                        Monitor = TRect::FromBounds(Monitors[I].x, Monitors[I].y, Monitors[I].width, Monitors[I].height);
-                XRRFreeMonitors(Monitors);
-            }
-            return;
-        }
-        const RROutput Primary = XRRGetOutputPrimary(Dpy, Root);
-        if (Primary == 0)
-            return;
-        XRRScreenResources* Resources = XRRGetScreenResourcesCurrent(Dpy, Root);
-        if (Resources == nullptr)
-            return;
-        if (XRROutputInfo* Output = XRRGetOutputInfo(Dpy, Resources, Primary))
-        {
-            if (Output->crtc != 0)
-            {
-                if (XRRCrtcInfo* Crtc = XRRGetCrtcInfo(Dpy, Resources, Output->crtc))
-                {
-                    if (Crtc->width > 0 && Crtc->height > 0)
-                        Monitor = TRect::FromBounds(Crtc->x, Crtc->y, static_cast<int>(Crtc->width),
-                                                    static_cast<int>(Crtc->height));
-                    XRRFreeCrtcInfo(Crtc);
-                }
-            }
-            XRRFreeOutputInfo(Output);
-        }
-        XRRFreeScreenResources(Resources);
+        // A server without RandR 1.5 refuses the request; the whole screen is then the monitor.
+        TErrorTrap Trap(Dpy);
+        if (const std::optional<TRect> Primary = QueryPrimaryMonitor(Dpy, Root))
+            Monitor = *Primary;
     }
 
     void InstallSignals()

@@ -1,0 +1,14 @@
+#pragma once
+// The primary monitor from RandR 1.5's GetMonitors, asked with a request of our own. Through
+// libXrandr the same answer costs three round trips more before the first frame (its version
+// query and the Generic Event extension it sets up) and two more libraries to load.
+#include <X11/Xlib.h>
+
+#include <optional>
+
+#include "platform/graphics/Geometry.h"
+
+// The primary monitor of Root's screen; nothing when the server lacks RANDR, marks no monitor
+// primary, or refuses the request (RandR before 1.5 answers BadRequest, which goes to the
+// connection's error handler: trap it around the call).
+std::optional<TRect> QueryPrimaryMonitor(Display* Dpy, Window Root);
