@@ -1,5 +1,6 @@
 #include "platform/display/x11/X11Display.h"
 #include "platform/display/x11/PrimaryMonitor.h"
+#include "platform/display/x11/SharedMemory.h"
 
 #include <algorithm>
 #include <array>
@@ -37,7 +38,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
 
 namespace
@@ -273,7 +273,10 @@ struct TX11Display::TState
 
     // The window's image: the last presented pixels, kept for the whole window.
     XImage* Image = nullptr;
-    XShmSegmentInfo Shm{};
+    TShmExtension ShmExtension;
+    int ShmId = -1;
+    XID ShmSegment = 0;
+    char* ShmAddress = nullptr;
     bool UseShm = false;
     bool ShmBusy = false;    // the server has not yet reported that it read the segment
     int ShmCompletionType = -1;
@@ -778,39 +781,44 @@ struct TX11Display::TState
 
     void CreateImage(int Width, int Height)
     {
-        // XShmQueryExtension asks silently, where the version query would print a line when the
-        // connection has just died; and version 1.0 has all this needs.
-        if (XShmQueryExtension(Dpy))
+        // The version query is left out: version 1.0 has all this needs.
+        if (const std::optional<TShmExtension> Extension = QueryShmExtension(Dpy))
         {
-            ShmCompletionType = XShmGetEventBase(Dpy) + ShmCompletion;
-            Image = XShmCreateImage(Dpy, ScreenVisual, static_cast<unsigned>(Depth), ZPixmap, nullptr, &Shm,
-                                    static_cast<unsigned>(Width), static_cast<unsigned>(Height));
-            if (Image != nullptr)
+            ShmExtension = *Extension;
+            ShmCompletionType = Extension->CompletionEvent;
+            const std::size_t Bytes = static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height) * 4;
+            ShmId = shmget(IPC_PRIVATE, Bytes, IPC_CREAT | 0600);
+            if (ShmId >= 0)
             {
-                Shm.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(Image->bytes_per_line) * Image->height,
-                                   IPC_CREAT | 0600);
-                if (Shm.shmid >= 0)
+                ShmAddress = static_cast<char*>(shmat(ShmId, nullptr, 0));
+                if (ShmAddress != reinterpret_cast<char*>(-1))
                 {
-                    Shm.shmaddr = Image->data = static_cast<char*>(shmat(Shm.shmid, nullptr, 0));
-                    if (Shm.shmaddr != reinterpret_cast<char*>(-1))
+                    ShmSegment = XAllocID(Dpy);
+                    TErrorTrap Trap(Dpy);
+                    ShmAttach(Dpy, ShmExtension, ShmSegment, ShmId);
+                    UseShm = Trap.Finish();    // refused on a remote or restricted server
+                    shmctl(ShmId, IPC_RMID, nullptr);    // gone with the last detach, even after a crash
+                    // The kernel hands the segment over zeroed, and the first paint covers all of it.
+                    if (UseShm)
                     {
-                        Shm.readOnly = False;
-                        TErrorTrap Trap(Dpy);
-                        XShmAttach(Dpy, &Shm);
-                        UseShm = Trap.Finish();    // refused on a remote or restricted server
-                        shmctl(Shm.shmid, IPC_RMID, nullptr);    // gone with the last detach, even after a crash
-                        // The kernel hands the segment over zeroed, and the first paint covers all of it.
-                        if (UseShm)
+                        Image = XCreateImage(Dpy, ScreenVisual, static_cast<unsigned>(Depth), ZPixmap, 0, ShmAddress,
+                                             static_cast<unsigned>(Width), static_cast<unsigned>(Height), 32, 0);
+                        if (Image != nullptr && Image->bits_per_pixel == 32 && Image->bytes_per_line == Width * 4)
                             return;
-                        shmdt(Shm.shmaddr);
+                        if (Image != nullptr)
+                        {
+                            Image->data = nullptr;
+                            XDestroyImage(Image);
+                            Image = nullptr;
+                        }
+                        ShmDetach(Dpy, ShmExtension, ShmSegment);
                     }
-                    else
-                        shmctl(Shm.shmid, IPC_RMID, nullptr);
+                    shmdt(ShmAddress);
                 }
-                Image->data = nullptr;
-                XDestroyImage(Image);
-                Image = nullptr;
+                else
+                    shmctl(ShmId, IPC_RMID, nullptr);
             }
+            ShmAddress = nullptr;
         }
         UseShm = false;
         char* Data = static_cast<char*>(std::malloc(static_cast<std::size_t>(Width) * Height * 4));
@@ -857,10 +865,11 @@ struct TX11Display::TState
         {
             if (!IoError)
             {
-                XShmDetach(Dpy, &Shm);
+                ShmDetach(Dpy, ShmExtension, ShmSegment);
                 XSync(Dpy, False);
             }
-            shmdt(Shm.shmaddr);
+            shmdt(ShmAddress);
+            ShmAddress = nullptr;
             Image->data = nullptr;
         }
         XDestroyImage(Image);    // frees our malloc'ed pixels in the fallback; local, sends nothing
@@ -876,8 +885,16 @@ struct TX11Display::TState
         {
             // With a completion event, the next present needs no round trip: by then the event
             // has almost always arrived.
-            XShmPutImage(Dpy, Win, DefaultGC(Dpy, ScreenNumber), Image, R.Left, R.Top, R.Left, R.Top,
-                         static_cast<unsigned>(R.Width()), static_cast<unsigned>(R.Height()), Last ? True : False);
+            TShmPut Put;
+            Put.ImageWidth = Image->width;
+            Put.ImageHeight = Image->height;
+            Put.Depth = Depth;
+            Put.X = R.Left;
+            Put.Y = R.Top;
+            Put.Width = R.Width();
+            Put.Height = R.Height();
+            Put.SendCompletion = Last;
+            ShmPutImage(Dpy, ShmExtension, Win, DefaultGC(Dpy, ScreenNumber), ShmSegment, Put);
             ShmBusy = ShmBusy || Last;
         }
         else

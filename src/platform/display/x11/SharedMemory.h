@@ -1,0 +1,31 @@
+#pragma once
+// The few MIT-SHM requests the window's image needs, sent by hand. Through libXext the first of
+// them also sets up the Generic Event extension, two round trips before the first frame, and the
+// library is one more to load.
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <optional>
+
+struct TShmExtension
+{
+    int Opcode = 0;
+    int CompletionEvent = 0;    // the event type of a finished put
+};
+
+// Whether the server has MIT-SHM (one round trip); also teaches Xlib the completion event.
+std::optional<TShmExtension> QueryShmExtension(Display* Dpy);
+// The server attaches the segment ShmId under Segment (an id from XAllocID). A refusal comes as
+// an error to the connection's handler: trap it and make a round trip.
+void ShmAttach(Display* Dpy, const TShmExtension& Shm, XID Segment, int ShmId);
+void ShmDetach(Display* Dpy, const TShmExtension& Shm, XID Segment);
+
+struct TShmPut
+{
+    int ImageWidth = 0;    // the image the segment holds, 32-bit ZPixmap rows of ImageWidth
+    int ImageHeight = 0;
+    int Depth = 24;
+    int X = 0, Y = 0, Width = 0, Height = 0;    // the rectangle, the same in image and window
+    bool SendCompletion = false;
+};
+void ShmPutImage(Display* Dpy, const TShmExtension& Shm, Drawable Target, GC Gc, XID Segment, const TShmPut& Put);
