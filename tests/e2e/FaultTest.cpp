@@ -391,8 +391,8 @@ TEST_F(HostileWindowManager, SurvivesLiesAndResizesAndRepaintsWhatIsUncovered)
 // ---- the X server goes away -----------------------------------------------------------------------
 
 // Without a window manager nothing but the program itself talks to the server after the map: the
-// first frame, and the focus the program then takes itself (its work after the map waits for the
-// first frame), must come without any further event to wake the loop.
+// first frame, and the focus the program then takes itself, must come without any further event
+// to wake the loop.
 TEST(BareServer, FirstFrameAndFocusNeedNoFurtherEvent)
 {
     for (int Run = 0; Run < 5; ++Run)
@@ -407,6 +407,14 @@ TEST(BareServer, FirstFrameAndFocusNeedNoFurtherEvent)
         EXPECT_TRUE(WaitUntil([&] { return Client.Pixel(W, 202, 34) == Green; }, 3000))
             << "the gauge shows " << Hex(Client.Pixel(W, 202, 34));
         EXPECT_TRUE(WaitUntil([&] { return Client.FocusWindow() == W; }, 3000));
+        // The pixels live in a shared segment the server took, already removed so that it
+        // cannot outlive the program.
+        std::ifstream Maps("/proc/" + std::to_string(Program.Pid()) + "/maps");
+        bool SharedSegment = false;
+        for (std::string Line; std::getline(Maps, Line);)
+            SharedSegment = SharedSegment || (Line.find("/SYSV") != std::string::npos && Line.find(" rw-s ") != std::string::npos &&
+                                              Line.find("(deleted)") != std::string::npos);
+        EXPECT_TRUE(SharedSegment);
         Program.Kill();
     }
 }
