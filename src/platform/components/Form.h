@@ -113,8 +113,7 @@ public:
     // The window's pixels; surface and client coordinates are the same.
     TSurface& Surface() { return FSurface; }
     const TSurface& Surface() const { return FSurface; }
-    // What waits to be painted: a few rectangles, and their bounds.
-    const TRegion& InvalidRegion() const { return FInvalid; }
+    // The bounds of what waits to be painted.
     TRect InvalidRect() const { return FInvalid.Bounds(); }
     void InvalidateWindowRect(const TRect& Rect);
     // Paints the invalid region and presents it (when the window exists); returns at once

@@ -10,7 +10,7 @@
 struct TShmExtension
 {
     int Opcode = 0;
-    int CompletionEvent = 0;    // the event type of a finished put
+    int CompletionEvent = -1;    // the event type of a finished put
 };
 
 // Whether the server has MIT-SHM (one round trip); also teaches Xlib the completion event.

@@ -273,13 +273,11 @@ struct TX11Display::TState
 
     // The window's image: the last presented pixels, kept for the whole window.
     XImage* Image = nullptr;
-    TShmExtension ShmExtension;
-    int ShmId = -1;
+    TShmExtension ShmExtension;    // its completion event is -1 until the extension was found
     XID ShmSegment = 0;
     char* ShmAddress = nullptr;
     bool UseShm = false;
     bool ShmBusy = false;    // the server has not yet reported that it read the segment
-    int ShmCompletionType = -1;
 
     // Selections: CLIPBOARD and PRIMARY, in TClipboardKind order.
     TSelection Selections[2];
@@ -785,9 +783,8 @@ struct TX11Display::TState
         if (const std::optional<TShmExtension> Extension = QueryShmExtension(Dpy))
         {
             ShmExtension = *Extension;
-            ShmCompletionType = Extension->CompletionEvent;
             const std::size_t Bytes = static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height) * 4;
-            ShmId = shmget(IPC_PRIVATE, Bytes, IPC_CREAT | 0600);
+            const int ShmId = shmget(IPC_PRIVATE, Bytes, IPC_CREAT | 0600);
             if (ShmId >= 0)
             {
                 ShmAddress = static_cast<char*>(shmat(ShmId, nullptr, 0));
@@ -847,10 +844,10 @@ struct TX11Display::TState
     void WaitForShmCompletion()
     {
         XEvent Ev;
-        if (!XCheckTypedEvent(Dpy, ShmCompletionType, &Ev))
+        if (!XCheckTypedEvent(Dpy, ShmExtension.CompletionEvent, &Ev))
         {
             XSync(Dpy, False);
-            while (!IoError && XCheckTypedEvent(Dpy, ShmCompletionType, &Ev))
+            while (!IoError && XCheckTypedEvent(Dpy, ShmExtension.CompletionEvent, &Ev))
             {
             }
         }
@@ -1504,7 +1501,7 @@ struct TX11Display::TState::TMessageBox
 void TX11Display::TState::Handle(XEvent& Ev)
 {
     NoteTime(Ev);
-    if (Ev.type == ShmCompletionType)
+    if (Ev.type == ShmExtension.CompletionEvent)
     {
         ShmBusy = false;
         return;
