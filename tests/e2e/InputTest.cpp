@@ -1,6 +1,10 @@
 // The window driven by the keyboard and the pointer, read back through the clipboard and the
 // pixels on the screen.
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -175,6 +179,82 @@ TEST(InputTest, GaugeAndStatusFollowTheClass)
             Seen.emplace_back(Row.Class, Status);
     }
     EXPECT_EQ(Seen.size(), 4u);
+}
+
+// The slider's thumb dragged with the button held: the weight follows every position it passes,
+// at either end the ideal weight for 174 cm and that target.
+TEST(InputTest, DraggingTheThumbSetsTheIdealWeight)
+{
+    TProgramSession S(wmkOpenbox);
+    ASSERT_TRUE(S.WaitPixel(GaugeTop, Green));
+    // TrkIndex (64, 168), 150 wide, at 20: the thumb's middle 13 pixels in; 25 is 123 further.
+    const std::string Id = std::to_string(S.Window());
+    const auto Drag = [&](int FromX, int ToX) {
+        const TCommandResult R = S.Run({"xdotool", "mousemove", "--window", Id, std::to_string(FromX), "178",
+                                        "mousedown", "1", "mousemove", "--window", Id, std::to_string((FromX + ToX) / 2),
+                                        "178", "mousemove", "--window", Id, std::to_string(ToX), "178", "mouseup", "1"});
+        ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    };
+    // The press gives the slider the focus; one step back is the weight, selected whole.
+    Drag(77, 200);
+    S.Key("shift+Tab");
+    EXPECT_EQ(S.Copy(), "76");
+    Drag(200, 77);
+    S.Key("shift+Tab");
+    EXPECT_EQ(S.Copy(), "61");
+    EXPECT_EQ(Hex(S.Pixel(GaugeTop)), Hex(Green));
+}
+
+namespace
+{
+long ContextSwitches(pid_t Pid)
+{
+    std::ifstream Status("/proc/" + std::to_string(Pid) + "/status");
+    long Total = 0;
+    for (std::string Line; std::getline(Status, Line);)
+        if (Line.rfind("voluntary_ctxt_switches:", 0) == 0 || Line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+            Total += std::stol(Line.substr(Line.find(':') + 1));
+    return Total;
+}
+}    // namespace
+
+// With the focus in another window the program sleeps, and a pointer merely passing over its
+// window does not wake it: nothing in it reacts to a move without a button held.
+TEST(InputTest, APointerPassingOverTheWindowWakesNothing)
+{
+    TProgramSession S(wmkOpenbox);
+    TXClient& C = S.Client();
+    ASSERT_TRUE(S.WaitPixel(GaugeTop, Green));
+    const TWindowGeometry Ours = C.Geometry(S.Window());
+    const unsigned long Other = C.CreateWindow("Other", Ours.X + Ours.Width + 40, Ours.Y, 120, 80, 0x0000FF);
+    ASSERT_TRUE(C.WaitViewable(Other, 5000));
+    ASSERT_EQ(S.Run({"xdotool", "windowactivate", std::to_string(Other)}).ExitCode, 0);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return C.PropertyLongs(C.Root(), "_NET_ACTIVE_WINDOW") == std::vector<long>{static_cast<long>(Other)}; },
+        5000));
+    // The focus change and the caret's last blink handled, the program is quiet.
+    const pid_t Pid = S.Program().Pid();
+    long Before = ContextSwitches(Pid);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const long Now = ContextSwitches(Pid);
+            return std::exchange(Before, Now) == Now;
+        },
+        5000))
+        << "the program does not come to rest";
+
+    const std::string Id = std::to_string(S.Window());
+    for (int Step = 0; Step < 12; ++Step)
+        ASSERT_EQ(S.Run({"xdotool", "mousemove", "--window", Id, std::to_string(10 + Step * 23),
+                         std::to_string(10 + Step * 17)})
+                      .ExitCode,
+                  0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(ContextSwitches(Pid), Before) << "the passing pointer woke the program";
+    // Still answering: a click steps the weight as ever.
+    S.Click(WeightUpArrow);
+    EXPECT_TRUE(WaitUntil([&] { return ContextSwitches(Pid) > Before; }, 5000));
 }
 
 class TMinimiseTest : public ::testing::TestWithParam<TWindowManagerKind>

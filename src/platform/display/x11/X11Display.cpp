@@ -545,8 +545,10 @@ struct TX11Display::TState
         Attributes.background_pixel = FacePixel;
         Attributes.border_pixel = 0;
         Attributes.bit_gravity = NorthWestGravity;
+        // Motion only while a button is held: no control reacts to a bare move, so a pointer
+        // passing over the window does not wake the program.
         Attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask
-                                | PointerMotionMask | FocusChangeMask | StructureNotifyMask | PropertyChangeMask;
+                                | ButtonMotionMask | FocusChangeMask | StructureNotifyMask | PropertyChangeMask;
         Win = XCreateWindow(Dpy, Root, Start.X, Start.Y, static_cast<unsigned>(Width), static_cast<unsigned>(Height),
                             0, CopyFromParent, InputOutput, CopyFromParent,
                             CWBackPixel | CWBorderPixel | CWBitGravity | CWEventMask, &Attributes);
@@ -969,16 +971,19 @@ struct TX11Display::TState
         Push(Quit);
     }
 
-    // Handles every event Xlib has, without blocking.
+    // Handles every event Xlib has, without blocking. The connection is read once: what arrives
+    // while these are handled wakes the next poll, so a lone event costs no second read.
     void Drain()
     {
-        while (!IoError && XPending(Dpy) > 0)
+        int Queued = IoError ? 0 : XEventsQueued(Dpy, QueuedAfterReading);
+        while (!IoError && Queued > 0)
         {
             XEvent Ev;
             XNextEvent(Dpy, &Ev);
             if (IoError)
                 break;
             Handle(Ev);
+            Queued = XQLength(Dpy);
         }
         if (IoError)
             EndSession();
