@@ -597,13 +597,22 @@ private:
         kill(-FPid, SIGKILL);
     }
 
+    // The kernel accounts these from the scheduler's clock, not from ticks: exact enough to
+    // divide among a few hundred clicks.
+    static double CpuMs(const rusage& Usage)
+    {
+        const auto Ms = [](const timeval& T) { return T.tv_sec * 1e3 + T.tv_usec / 1e3; };
+        return Ms(Usage.ru_utime) + Ms(Usage.ru_stime);
+    }
+
     void Print(bool Seen)
     {
         std::ostringstream Out;
         Out.setf(std::ios::fixed);
         Out.precision(3);
         Out << "ok=" << (Seen ? 1 : 0) << " first_frame_ms=" << FFirstFrameMs << " rss_kib=" << FUsage.ru_maxrss
-            << " libraries=" << FLibraries << " threads=" << FThreads << " idle_wakeups=" << FIdleWakeups;
+            << " libraries=" << FLibraries << " threads=" << FThreads << " idle_wakeups=" << FIdleWakeups
+            << " cpu_ms=" << CpuMs(FUsage);
         if (FOptions.Clicks > 0)
         {
             std::vector<double> Sorted = FClickMs;
