@@ -1,10 +1,12 @@
 #include "platform/graphics/DeviceContext.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -84,6 +86,32 @@ private:
     int FWidth;
     int FHeight;
 };
+
+// The spans of rows First .. Last of the Width × Height shape. A repaint draws the same figure
+// again and again (the gauge, at every step), so the last shape is kept. A wide pen's figure
+// needs two at once, the inner one in slot 0 and the outer one in slot 1, so that asking for
+// one never replaces the other.
+std::span<const TSpan> ShapeRows(std::size_t Slot, int Width, int Height, int First, int Last)
+{
+    struct TEntry
+    {
+        int Width = 0;
+        int Height = 0;
+        int First = 0;
+        int Last = -1;
+        std::vector<TSpan> Rows;
+    };
+    thread_local std::array<TEntry, 2> Entries;
+    TEntry& E = Entries[Slot];
+    if (E.Width == Width && E.Height == Height && E.First == First && E.Last == Last)
+        return E.Rows;
+    E.Rows = TEllipseShape(Width, Height).Rows(First, Last);
+    E.Width = Width;
+    E.Height = Height;
+    E.First = First;
+    E.Last = Last;
+    return E.Rows;
+}
 
 // The classic cosmetic pen patterns, in pixels on, pixels off.
 bool PatternAllows(TPenStyle Style, long long Step)
@@ -230,9 +258,8 @@ void TDeviceContext::Ellipse(int Left, int Top, int Right, int Bottom)
         return;
     // The inner shape's rows FirstRow - Inset - 1 .. LastRow - Inset + 1, one more each side
     // for the neighbour test; with a one-pixel pen it is the outer shape itself.
-    const std::vector<TSpan> Inner = TEllipseShape(Width - 2 * Inset, Height - 2 * Inset).Rows(FirstRow - Inset - 1, LastRow - Inset + 1);
-    const std::vector<TSpan> Outer = Inset == 0 ? std::vector<TSpan>(Inner.begin() + 1, Inner.end() - 1)
-                                                : TEllipseShape(Width, Height).Rows(FirstRow, LastRow);
+    const std::span<const TSpan> Inner = ShapeRows(0, Width - 2 * Inset, Height - 2 * Inset, FirstRow - Inset - 1, LastRow - Inset + 1);
+    const std::span<const TSpan> Outer = Inset == 0 ? Inner.subspan(1, Inner.size() - 2) : ShapeRows(1, Width, Height, FirstRow, LastRow);
 
     for (int Y = FirstRow; Y <= LastRow; ++Y)
     {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/graphics/DeviceContext.h"
 
@@ -177,6 +179,46 @@ TEST(Ellipse, WidePenGrowsInwards)
     EXPECT_EQ(S.Pixel(59, 30), PenPixel);
     EXPECT_EQ(S.Pixel(57, 30), PenPixel);
     EXPECT_EQ(S.Pixel(56, 30), BrushPixel);
+}
+
+// Shapes are kept between calls; a figure drawn after others, with the same box or another,
+// thin or wide pen, whole or clipped, matches the same figure drawn first in a thread of its own.
+TEST(Ellipse, ARepeatedOrChangedFigureMatchesAFirstDrawing)
+{
+    struct TFigure
+    {
+        TRect Box;
+        int PenWidth;
+        TRect Clip;
+    };
+    const TRect Whole{0, 0, 120, 120};
+    const std::vector<TFigure> Sequence = {
+        {{0, 0, 100, 100}, 1, Whole},   {{0, 0, 100, 100}, 1, Whole},      {{0, 0, 100, 100}, 5, Whole},
+        {{0, 0, 100, 100}, 1, Whole},   {{0, 0, 100, 100}, 1, {0, 30, 120, 60}}, {{0, 0, 100, 100}, 5, {0, 30, 120, 60}},
+        {{10, 5, 70, 45}, 1, Whole},    {{0, 0, 100, 100}, 5, Whole},      {{0, 0, 100, 100}, 1, Whole},
+    };
+    const auto Draw = [](const TFigure& F) {
+        TSurface S(120, 120, Untouched);
+        TDeviceContext DC(S);
+        DC.IntersectClip(F.Clip);
+        DC.SetBrush({clGreen, bsSolid});
+        DC.SetPen({clBlack, F.PenWidth, psSolid});
+        DC.Ellipse(F.Box.Left, F.Box.Top, F.Box.Right, F.Box.Bottom);
+        return S;
+    };
+    for (std::size_t I = 0; I < Sequence.size(); ++I)
+    {
+        SCOPED_TRACE("figure " + std::to_string(I));
+        const TSurface Here = Draw(Sequence[I]);
+        TSurface First(1, 1);
+        std::thread([&] { First = Draw(Sequence[I]); }).join();
+        bool Same = true;
+        for (int Y = 0; Y < Here.Height() && Same; ++Y)
+            for (int X = 0; X < Here.Width() && Same; ++X)
+                Same = Here.Pixel(X, Y) == First.Pixel(X, Y);
+        EXPECT_TRUE(Same);
+        EXPECT_NE(ChangedArea(Here), TRect{});
+    }
 }
 
 }  // namespace
