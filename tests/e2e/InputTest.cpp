@@ -29,6 +29,17 @@ std::string CopyWeight(TProgramSession& S)
     return S.Copy();
 }
 
+// Voluntary and involuntary context switches of a single-threaded process so far.
+long ContextSwitches(pid_t Pid)
+{
+    std::ifstream Status("/proc/" + std::to_string(Pid) + "/status");
+    long Total = 0;
+    for (std::string Line; std::getline(Status, Line);)
+        if (Line.rfind("voluntary_ctxt_switches:", 0) == 0 || Line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+            Total += std::stol(Line.substr(Line.find(':') + 1));
+    return Total;
+}
+
 TEST(InputTest, FocusStartsInTheHeightAndTabCyclesThroughTheEdits)
 {
     TProgramSession S(wmkOpenbox);
@@ -204,19 +215,6 @@ TEST(InputTest, DraggingTheThumbSetsTheIdealWeight)
     EXPECT_EQ(S.Copy(), "61");
     EXPECT_EQ(Hex(S.Pixel(GaugeTop)), Hex(Green));
 }
-
-namespace
-{
-long ContextSwitches(pid_t Pid)
-{
-    std::ifstream Status("/proc/" + std::to_string(Pid) + "/status");
-    long Total = 0;
-    for (std::string Line; std::getline(Status, Line);)
-        if (Line.rfind("voluntary_ctxt_switches:", 0) == 0 || Line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-            Total += std::stol(Line.substr(Line.find(':') + 1));
-    return Total;
-}
-}    // namespace
 
 // With the focus in another window the program sleeps, and a pointer merely passing over its
 // window does not wake it: nothing in it reacts to a move without a button held.
