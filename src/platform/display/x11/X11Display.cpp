@@ -1,4 +1,5 @@
 #include "platform/display/x11/X11Display.h"
+#include "platform/display/x11/AtomBatch.h"
 #include "platform/display/x11/PrimaryMonitor.h"
 #include "platform/display/x11/SharedMemory.h"
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -206,16 +208,34 @@ std::vector<std::string> SplitLines(const std::string& Text)
 
 // ---- the state behind TX11Display -----------------------------------------------------------------
 
+// In TWindowAtoms order, WM_LOCALE_NAME, its last member, left out (see Atoms()).
+constexpr const char* WindowAtomNames[] = {
+    "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "WM_CLIENT_LEADER", "_NET_WM_PING", "_NET_WM_NAME",
+    "_NET_WM_ICON_NAME", "_NET_WM_PID", "_NET_WM_ICON", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+    "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW",
+    "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS", "_MOTIF_WM_HINTS", "UTF8_STRING",
+};
+// In TLateAtoms order.
+constexpr const char* LateAtomNames[] = {
+    "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE_MODAL", "CLIPBOARD", "TARGETS", "TIMESTAMP", "MULTIPLE", "ATOM_PAIR",
+    "TEXT", "text/plain;charset=utf-8", "CLIPBOARD_MANAGER", "SAVE_TARGETS", "_TUVELKA_SAVE", "_TUVELKA_TIME",
+};
+
 struct TX11Display::TState
 {
-    struct TAtoms
+    // What the window and its events need from the start.
+    struct TWindowAtoms
     {
         Atom WmProtocols, WmDeleteWindow, WmState, WmClientLeader, NetWmPing, NetWmName, NetWmIconName,
-            NetWmPid, NetWmIcon, NetWmWindowType, NetWmWindowTypeNormal, NetWmWindowTypeDialog, NetWmState,
-            NetWmStateAbove, NetWmStateModal, NetSupported, NetSupportingWmCheck, NetActiveWindow,
-            NetRequestFrameExtents, NetFrameExtents, MotifWmHints, Utf8String, Clipboard, Targets, Timestamp,
-            Multiple, AtomPair, Text, TextPlainUtf8, ClipboardManager, SaveTargets, OurSaveProperty,
-            OurTimeProperty, WmLocaleName;
+            NetWmPid, NetWmIcon, NetWmWindowType, NetWmWindowTypeNormal, NetWmState, NetWmStateAbove,
+            NetSupported, NetSupportingWmCheck, NetActiveWindow, NetRequestFrameExtents, NetFrameExtents,
+            MotifWmHints, Utf8String, WmLocaleName;
+    };
+    // What only message boxes and the selections need: asked for once the first frame is out.
+    struct TLateAtoms
+    {
+        Atom NetWmWindowTypeDialog, NetWmStateModal, Clipboard, Targets, Timestamp, Multiple, AtomPair, Text,
+            TextPlainUtf8, ClipboardManager, SaveTargets, OurSaveProperty, OurTimeProperty;
     };
 
     struct TSelection
@@ -238,7 +258,14 @@ struct TX11Display::TState
     Window Root = 0;
     Visual* ScreenVisual = nullptr;
     int Depth = 0;
-    TAtoms Atoms{};
+    // Through Atoms() and LateAtoms(), which read them on first use; the batches fill the arrays.
+    TWindowAtoms WindowAtoms{};
+    TLateAtoms KnownLateAtoms{};
+    Atom WindowAtomValues[std::size(WindowAtomNames)] = {};
+    Atom LateAtomValues[std::size(LateAtomNames)] = {};
+    std::unique_ptr<TAtomBatch> WindowAtomRequests;
+    std::unique_ptr<TAtomBatch> LateAtomRequests;
+    bool LateAtomsKnown = false;
     int PixelsPerInch = 96;
     TRect Monitor;    // the primary monitor, or the whole screen
 
@@ -317,9 +344,9 @@ struct TX11Display::TState
             throw EDisplayError(std::string("display \"") + Name + "\" has no 24-bit TrueColor visual");
         }
 
-        InternAtoms();
         ReadPixelsPerInch();
         ReadMonitor();
+        SendWindowAtomRequests();    // after the monitor's reply, which would otherwise wait behind theirs
         InstallSignals();
     }
 
@@ -331,28 +358,52 @@ struct TX11Display::TState
         if (FirstFrameDone || IoError)
             return;
         FirstFrameDone = true;
+        SendLateAtomRequests();    // their replies come before the next one's
         Bool Supported = False;
         DetectableRepeat = XkbSetDetectableAutoRepeat(Dpy, True, &Supported) && Supported;
     }
 
-    void InternAtoms()
+    // Interned in batches sent ahead and read when first needed: by then the replies are all
+    // there and come in one read, where XInternAtoms takes them one at a time as the server
+    // writes them.
+    void SendWindowAtomRequests()
     {
-        static const char* const Names[] = {
-            "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "WM_CLIENT_LEADER", "_NET_WM_PING", "_NET_WM_NAME",
-            "_NET_WM_ICON_NAME", "_NET_WM_PID", "_NET_WM_ICON", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-            "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_MODAL",
-            "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW", "_NET_REQUEST_FRAME_EXTENTS",
-            "_NET_FRAME_EXTENTS", "_MOTIF_WM_HINTS", "UTF8_STRING", "CLIPBOARD", "TARGETS", "TIMESTAMP", "MULTIPLE",
-            "ATOM_PAIR", "TEXT", "text/plain;charset=utf-8", "CLIPBOARD_MANAGER", "SAVE_TARGETS", "_TUVELKA_SAVE",
-            "_TUVELKA_TIME",
-            // XSetWMProperties interns it itself; asked here, Xlib's atom cache spares that round trip.
-            "WM_LOCALE_NAME",
-        };
-        constexpr int Count = sizeof Names / sizeof Names[0];
-        static_assert(Count * sizeof(Atom) == sizeof(TAtoms));
-        Atom Values[Count];
-        XInternAtoms(Dpy, const_cast<char**>(Names), Count, False, Values);
-        std::memcpy(&Atoms, Values, sizeof Values);
+        static_assert(sizeof WindowAtomValues + sizeof(Atom) == sizeof(TWindowAtoms));
+        static_assert(sizeof LateAtomValues == sizeof(TLateAtoms));
+        WindowAtomRequests = std::make_unique<TAtomBatch>(Dpy, WindowAtomNames, WindowAtomValues);
+    }
+
+    const TWindowAtoms& Atoms()
+    {
+        if (WindowAtomRequests)
+        {
+            // XSetWMProperties interns it itself; interned here, Xlib's atom cache spares it
+            // that round trip, and the wait for its reply takes the batch's on the way.
+            const Atom WmLocaleName = WindowAtomRequests->Finish("WM_LOCALE_NAME");
+            WindowAtomRequests.reset();
+            std::memcpy(&WindowAtoms, WindowAtomValues, sizeof WindowAtomValues);
+            WindowAtoms.WmLocaleName = WmLocaleName;
+        }
+        return WindowAtoms;
+    }
+
+    void SendLateAtomRequests()
+    {
+        if (!LateAtomsKnown && !LateAtomRequests && !IoError)
+            LateAtomRequests = std::make_unique<TAtomBatch>(Dpy, LateAtomNames, LateAtomValues);
+    }
+
+    const TLateAtoms& LateAtoms()
+    {
+        SendLateAtomRequests();
+        if (LateAtomRequests)
+        {
+            LateAtomRequests->Finish();
+            LateAtomRequests.reset();
+            std::memcpy(&KnownLateAtoms, LateAtomValues, sizeof LateAtomValues);
+        }
+        LateAtomsKnown = true;
+        return KnownLateAtoms;
     }
 
     void ReadPixelsPerInch()
@@ -415,6 +466,8 @@ struct TX11Display::TState
         sigaction(SIGPIPE, &OldPipeAction, nullptr);
         if (Dpy != nullptr)
         {
+            WindowAtomRequests.reset();    // they hold on to the connection
+            LateAtomRequests.reset();
             // After an I/O error Xlib only frees its memory here; it sends nothing.
             XCloseDisplay(Dpy);
             Dpy = nullptr;
@@ -438,7 +491,7 @@ struct TX11Display::TState
 
     void SetUtf8(Window W, Atom Property, const std::string& Utf8)
     {
-        XChangeProperty(Dpy, W, Property, Atoms.Utf8String, 8, PropModeReplace,
+        XChangeProperty(Dpy, W, Property, Atoms().Utf8String, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(Utf8.data()), static_cast<int>(Utf8.size()));
     }
 
@@ -465,20 +518,20 @@ struct TX11Display::TState
 
     bool WindowManagerPresent()
     {
-        const std::vector<long> Check = GetLongs(Root, Atoms.NetSupportingWmCheck, XA_WINDOW);
+        const std::vector<long> Check = GetLongs(Root, Atoms().NetSupportingWmCheck, XA_WINDOW);
         return !Check.empty() && Check[0] != 0;
     }
 
     bool WmSupports(Atom Feature)
     {
-        const std::vector<long> Supported = GetLongs(Root, Atoms.NetSupported, XA_ATOM);
+        const std::vector<long> Supported = GetLongs(Root, Atoms().NetSupported, XA_ATOM);
         return std::find(Supported.begin(), Supported.end(), static_cast<long>(Feature)) != Supported.end();
     }
 
     TExtents ReadExtents()
     {
         TExtents E;
-        const std::vector<long> Values = GetLongs(Win, Atoms.NetFrameExtents, XA_CARDINAL);
+        const std::vector<long> Values = GetLongs(Win, Atoms().NetFrameExtents, XA_CARDINAL);
         if (Values.size() >= 4)
             E = {Values[0], Values[1], Values[2], Values[3]};
         return E;
@@ -509,8 +562,8 @@ struct TX11Display::TState
                                    static_cast<unsigned long>(IconLatin1.size())};
         XSetWMName(Dpy, W, &NameProperty);
         XSetWMIconName(Dpy, W, &IconProperty);
-        SetUtf8(W, Atoms.NetWmName, Cp1252ToUtf8(Caption));
-        SetUtf8(W, Atoms.NetWmIconName, Cp1252ToUtf8(IconName));
+        SetUtf8(W, Atoms().NetWmName, Cp1252ToUtf8(Caption));
+        SetUtf8(W, Atoms().NetWmIconName, Cp1252ToUtf8(IconName));
     }
 
     void SetNormalHints(Window W, int X, int Y, int Width, int Height, bool Fixed)
@@ -586,12 +639,12 @@ struct TX11Display::TState
         XFree(Hints);
         XFree(Class);
 
-        SetUtf8(Win, Atoms.NetWmName, Cp1252ToUtf8(P.Caption));
-        SetUtf8(Win, Atoms.NetWmIconName, Cp1252ToUtf8(P.IconName));
-        SetLongs(Win, Atoms.NetWmPid, XA_CARDINAL, {static_cast<long>(getpid())});
-        SetLongs(Win, Atoms.WmClientLeader, XA_WINDOW, {static_cast<long>(Win)});
-        SetAtomList(Win, Atoms.NetWmWindowType, {Atoms.NetWmWindowTypeNormal});
-        SetAtomList(Win, Atoms.WmProtocols, {Atoms.WmDeleteWindow, Atoms.NetWmPing});
+        SetUtf8(Win, Atoms().NetWmName, Cp1252ToUtf8(P.Caption));
+        SetUtf8(Win, Atoms().NetWmIconName, Cp1252ToUtf8(P.IconName));
+        SetLongs(Win, Atoms().NetWmPid, XA_CARDINAL, {static_cast<long>(getpid())});
+        SetLongs(Win, Atoms().WmClientLeader, XA_WINDOW, {static_cast<long>(Win)});
+        SetAtomList(Win, Atoms().NetWmWindowType, {Atoms().NetWmWindowTypeNormal});
+        SetAtomList(Win, Atoms().WmProtocols, {Atoms().WmDeleteWindow, Atoms().NetWmPing});
 
         if (!P.Icons.empty())
         {
@@ -606,7 +659,7 @@ struct TX11Display::TState
                 Icon.insert(Icon.end(), Image.Pixels.begin(), Image.Pixels.end());    // one pixel per long
             }
             if (!Icon.empty())
-                SetLongs(Win, Atoms.NetWmIcon, XA_CARDINAL, Icon);
+                SetLongs(Win, Atoms().NetWmIcon, XA_CARDINAL, Icon);
         }
 
         if (!P.Maximizable || !P.Resizable || !P.Minimizable)
@@ -620,7 +673,7 @@ struct TX11Display::TState
                 Functions |= 2, Decorations |= 4;
             if (P.Maximizable)
                 Functions |= 16, Decorations |= 64;
-            SetLongs(Win, Atoms.MotifWmHints, Atoms.MotifWmHints, {3, Functions, Decorations, 0, 0});
+            SetLongs(Win, Atoms().MotifWmHints, Atoms().MotifWmHints, {3, Functions, Decorations, 0, 0});
         }
         WriteNetWmState();
         CreateImage(Width, Height);
@@ -631,9 +684,9 @@ struct TX11Display::TState
     void WriteNetWmState()
     {
         if (Params.StayOnTop)
-            SetAtomList(Win, Atoms.NetWmState, {Atoms.NetWmStateAbove});
+            SetAtomList(Win, Atoms().NetWmState, {Atoms().NetWmStateAbove});
         else
-            XDeleteProperty(Dpy, Win, Atoms.NetWmState);
+            XDeleteProperty(Dpy, Win, Atoms().NetWmState);
     }
 
     // The frame's top-left corner, centred on the primary monitor by the outer size, never off
@@ -660,10 +713,10 @@ struct TX11Display::TState
             ReadMonitor();
         // Only a window manager that answers the request knows the frame before the map; the
         // guess is checked against the real frame once the window is mapped either way.
-        if (WmSupports(Atoms.NetRequestFrameExtents))
+        if (WmSupports(Atoms().NetRequestFrameExtents))
         {
             const int Before = FrameExtentsChanges;
-            SendToRoot(Win, Atoms.NetRequestFrameExtents, 0, 0, 0, 0);
+            SendToRoot(Win, Atoms().NetRequestFrameExtents, 0, 0, 0, 0);
             XFlush(Dpy);
             PumpUntil([&] { return FrameExtentsChanges != Before; }, FrameExtentsWaitMs);
             if (IoError)
@@ -701,7 +754,7 @@ struct TX11Display::TState
     void Activate(Window W)
     {
         if (WindowManagerPresent())
-            SendToRoot(W, Atoms.NetActiveWindow, 1, static_cast<long>(LastTime), 0, 0);
+            SendToRoot(W, Atoms().NetActiveWindow, 1, static_cast<long>(LastTime), 0, 0);
         else
             XSetInputFocus(Dpy, W, RevertToParent, CurrentTime);
     }
@@ -709,7 +762,7 @@ struct TX11Display::TState
     void OnMapped()
     {
         if (Params.StayOnTop)
-            SendToRoot(Win, Atoms.NetWmState, 1, static_cast<long>(Atoms.NetWmStateAbove), 0, 1);
+            SendToRoot(Win, Atoms().NetWmState, 1, static_cast<long>(Atoms().NetWmStateAbove), 0, 1);
         if (CheckExtentsAtMap)
         {
             // The first guess may have been made before the WM knew its frame; move once if so.
@@ -1103,22 +1156,22 @@ struct TX11Display::TState
 
     // ---- clipboard
 
-    int SelectionIndex(Atom Selection) const
+    int SelectionIndex(Atom Selection)
     {
-        if (Selection == Atoms.Clipboard)
+        if (Selection == LateAtoms().Clipboard)
             return ckClipboard;
         if (Selection == XA_PRIMARY)
             return ckPrimary;
         return -1;
     }
 
-    Atom SelectionAtom(TClipboardKind Kind) const { return Kind == ckClipboard ? Atoms.Clipboard : XA_PRIMARY; }
+    Atom SelectionAtom(TClipboardKind Kind) { return Kind == ckClipboard ? LateAtoms().Clipboard : XA_PRIMARY; }
 
     // A timestamp from the server, for an ownership taken before any event arrived.
     Time FetchServerTime()
     {
         const int Before = ServerTimeSeen;
-        XChangeProperty(Dpy, Win, Atoms.OurTimeProperty, XA_STRING, 8, PropModeAppend, nullptr, 0);
+        XChangeProperty(Dpy, Win, LateAtoms().OurTimeProperty, XA_STRING, 8, PropModeAppend, nullptr, 0);
         XFlush(Dpy);
         PumpUntil([&] { return ServerTimeSeen != Before; }, ServerTimeWaitMs);
         return ServerTimeSeen != Before ? ServerTime : CurrentTime;
@@ -1151,10 +1204,10 @@ struct TX11Display::TState
         S = {};
     }
 
-    std::vector<Atom> Targets() const
+    std::vector<Atom> Targets()
     {
-        return {Atoms.Targets, Atoms.Timestamp, Atoms.Multiple, Atoms.Utf8String, XA_STRING, Atoms.Text,
-                Atoms.TextPlainUtf8};
+        return {LateAtoms().Targets, LateAtoms().Timestamp, LateAtoms().Multiple, Atoms().Utf8String, XA_STRING, LateAtoms().Text,
+                LateAtoms().TextPlainUtf8};
     }
 
     // Writes one target of the text on the requestor; false for a target we do not offer.
@@ -1162,14 +1215,14 @@ struct TX11Display::TState
     {
         if (Property == 0)
             return false;
-        if (Target == Atoms.Targets)
+        if (Target == LateAtoms().Targets)
             SetAtomList(Requestor, Property, Targets());
-        else if (Target == Atoms.Timestamp)
+        else if (Target == LateAtoms().Timestamp)
             SetLongs(Requestor, Property, XA_INTEGER, {static_cast<long>(S.Since)});
-        else if (Target == Atoms.Utf8String || Target == Atoms.Text || Target == Atoms.TextPlainUtf8)
+        else if (Target == Atoms().Utf8String || Target == LateAtoms().Text || Target == LateAtoms().TextPlainUtf8)
         {
             const std::string Utf8 = Cp1252ToUtf8(S.Text);
-            XChangeProperty(Dpy, Requestor, Property, Target == Atoms.TextPlainUtf8 ? Target : Atoms.Utf8String, 8,
+            XChangeProperty(Dpy, Requestor, Property, Target == LateAtoms().TextPlainUtf8 ? Target : Atoms().Utf8String, 8,
                             PropModeReplace, reinterpret_cast<const unsigned char*>(Utf8.data()),
                             static_cast<int>(Utf8.size()));
         }
@@ -1196,7 +1249,7 @@ struct TX11Display::TState
             || Data == nullptr)
             return false;
         std::vector<long> Pairs;
-        if (Format == 32 && (Type == Atoms.AtomPair || Type == XA_ATOM) && Count % 2 == 0 && Count > 0 && After == 0)
+        if (Format == 32 && (Type == LateAtoms().AtomPair || Type == XA_ATOM) && Count % 2 == 0 && Count > 0 && After == 0)
         {
             const long* Longs = reinterpret_cast<const long*>(Data);
             Pairs.assign(Longs, Longs + Count);
@@ -1207,10 +1260,10 @@ struct TX11Display::TState
         for (std::size_t I = 0; I < Pairs.size(); I += 2)
         {
             const Atom Target = static_cast<Atom>(Pairs[I]);
-            if (Target == Atoms.Multiple || !Convert(S, Requestor, Target, static_cast<Atom>(Pairs[I + 1])))
+            if (Target == LateAtoms().Multiple || !Convert(S, Requestor, Target, static_cast<Atom>(Pairs[I + 1])))
                 Pairs[I + 1] = 0;
         }
-        SetLongs(Requestor, Property, Atoms.AtomPair, Pairs);
+        SetLongs(Requestor, Property, LateAtoms().AtomPair, Pairs);
         return true;
     }
 
@@ -1231,7 +1284,7 @@ struct TX11Display::TState
             && (Request.time == CurrentTime || Request.time >= Selections[Index].Since))
         {
             const TSelection& S = Selections[Index];
-            if (Request.target == Atoms.Multiple)
+            if (Request.target == LateAtoms().Multiple)
             {
                 if (Request.property != 0 && ConvertMultiple(S, Request.requestor, Request.property))
                     Reply.xselection.property = Request.property;
@@ -1250,12 +1303,12 @@ struct TX11Display::TState
 
     void HandOverClipboard()
     {
-        if (!Selections[ckClipboard].Owned || XGetSelectionOwner(Dpy, Atoms.Clipboard) != Win)
+        if (!Selections[ckClipboard].Owned || XGetSelectionOwner(Dpy, LateAtoms().Clipboard) != Win)
             return;
-        if (XGetSelectionOwner(Dpy, Atoms.ClipboardManager) == 0)
+        if (XGetSelectionOwner(Dpy, LateAtoms().ClipboardManager) == 0)
             return;    // nobody to keep the text after us
         ManagerAnswered = false;
-        XConvertSelection(Dpy, Atoms.ClipboardManager, Atoms.SaveTargets, Atoms.OurSaveProperty, Win,
+        XConvertSelection(Dpy, LateAtoms().ClipboardManager, LateAtoms().SaveTargets, LateAtoms().OurSaveProperty, Win,
                           LastTime != 0 ? LastTime : CurrentTime);
         XFlush(Dpy);
         // The manager fetches the targets from us meanwhile: the pump serves it.
@@ -1342,16 +1395,16 @@ struct TX11Display::TState::TMessageBox
         XClassHint Class{const_cast<char*>(S.Params.ResourceName.empty() ? "tuvelka" : S.Params.ResourceName.c_str()),
                          const_cast<char*>(S.Params.ResourceClass.empty() ? "Tuvelka" : S.Params.ResourceClass.c_str())};
         XSetClassHint(S.Dpy, Win, &Class);
-        S.SetLongs(Win, S.Atoms.NetWmPid, XA_CARDINAL, {static_cast<long>(getpid())});
-        S.SetAtomList(Win, S.Atoms.NetWmWindowType, {S.Atoms.NetWmWindowTypeDialog});
-        S.SetAtomList(Win, S.Atoms.WmProtocols, {S.Atoms.WmDeleteWindow, S.Atoms.NetWmPing});
+        S.SetLongs(Win, S.Atoms().NetWmPid, XA_CARDINAL, {static_cast<long>(getpid())});
+        S.SetAtomList(Win, S.Atoms().NetWmWindowType, {S.LateAtoms().NetWmWindowTypeDialog});
+        S.SetAtomList(Win, S.Atoms().WmProtocols, {S.Atoms().WmDeleteWindow, S.Atoms().NetWmPing});
         // Above a stay-on-top main window too, or the box would open beneath it.
-        std::vector<Atom> State{S.Atoms.NetWmStateModal};
+        std::vector<Atom> State{S.LateAtoms().NetWmStateModal};
         if (S.Win == 0 || S.Params.StayOnTop)
-            State.push_back(S.Atoms.NetWmStateAbove);
-        S.SetAtomList(Win, S.Atoms.NetWmState, State);
+            State.push_back(S.Atoms().NetWmStateAbove);
+        S.SetAtomList(Win, S.Atoms().NetWmState, State);
         // Functions MOVE|CLOSE, decorations BORDER|TITLE|MENU: no minimise, maximise or sizing.
-        S.SetLongs(Win, S.Atoms.MotifWmHints, S.Atoms.MotifWmHints, {3, 4 | 32, 2 | 8 | 16, 0, 0});
+        S.SetLongs(Win, S.Atoms().MotifWmHints, S.Atoms().MotifWmHints, {3, 4 | 32, 2 | 8 | 16, 0, 0});
 
         Place();
 
@@ -1367,16 +1420,16 @@ struct TX11Display::TState::TMessageBox
     // Centred by the outer size: over the main window when it is showing, else on the monitor.
     void Place()
     {
-        if (S.WmSupports(S.Atoms.NetRequestFrameExtents))
+        if (S.WmSupports(S.Atoms().NetRequestFrameExtents))
         {
-            S.SendToRoot(Win, S.Atoms.NetRequestFrameExtents, 0, 0, 0, 0);
+            S.SendToRoot(Win, S.Atoms().NetRequestFrameExtents, 0, 0, 0, 0);
             XFlush(S.Dpy);
-            S.PumpUntil([&] { return S.GetLongs(Win, S.Atoms.NetFrameExtents, XA_CARDINAL).size() >= 4; },
+            S.PumpUntil([&] { return S.GetLongs(Win, S.Atoms().NetFrameExtents, XA_CARDINAL).size() >= 4; },
                         FrameExtentsWaitMs);
             if (S.IoError)
                 return;
         }
-        const std::vector<long> E = S.GetLongs(Win, S.Atoms.NetFrameExtents, XA_CARDINAL);
+        const std::vector<long> E = S.GetLongs(Win, S.Atoms().NetFrameExtents, XA_CARDINAL);
         const long Left = E.size() >= 4 ? E[0] : 0, Right = E.size() >= 4 ? E[1] : 0;
         const long Top = E.size() >= 4 ? E[2] : 0, Bottom = E.size() >= 4 ? E[3] : 0;
         const long OuterWidth = Surface.Width() + Left + Right, OuterHeight = Surface.Height() + Top + Bottom;
@@ -1493,8 +1546,8 @@ struct TX11Display::TState::TMessageBox
             }
             break;
         case ClientMessage:
-            if (Ev.xclient.message_type == S.Atoms.WmProtocols
-                && static_cast<Atom>(Ev.xclient.data.l[0]) == S.Atoms.WmDeleteWindow)
+            if (Ev.xclient.message_type == S.Atoms().WmProtocols
+                && static_cast<Atom>(Ev.xclient.data.l[0]) == S.Atoms().WmDeleteWindow)
                 Dismissed = true;
             break;
         default:
@@ -1539,12 +1592,12 @@ void TX11Display::TState::Handle(XEvent& Ev)
             XRefreshKeyboardMapping(&Ev.xmapping);
         return;
     case SelectionNotify:
-        if (Ev.xselection.selection == Atoms.ClipboardManager)
+        if (Ev.xselection.selection == LateAtoms().ClipboardManager)
             ManagerAnswered = true;
         return;
     case ClientMessage:
-        if (Ev.xclient.message_type == Atoms.WmProtocols
-            && static_cast<Atom>(Ev.xclient.data.l[0]) == Atoms.NetWmPing)
+        if (Ev.xclient.message_type == Atoms().WmProtocols
+            && static_cast<Atom>(Ev.xclient.data.l[0]) == Atoms().NetWmPing)
         {
             // Answered at once, even while a message box is up, so the WM never thinks us hung.
             XEvent Pong = Ev;
@@ -1652,16 +1705,18 @@ void TX11Display::TState::HandleMain(XEvent& Ev)
             SetMinimized(true);
         break;
     case PropertyNotify:
-        if (Ev.xproperty.atom == Atoms.NetFrameExtents)
+        if (Ev.xproperty.atom == Atoms().NetFrameExtents)
             ++FrameExtentsChanges;
-        else if (Ev.xproperty.atom == Atoms.OurTimeProperty)
+        // Not LateAtoms(): our own properties change before the first frame, and the time
+        // property only once that atom is known.
+        else if (LateAtomsKnown && Ev.xproperty.atom == LateAtoms().OurTimeProperty)
         {
             ServerTime = Ev.xproperty.time;
             ++ServerTimeSeen;
         }
-        else if (Ev.xproperty.atom == Atoms.WmState && Ev.xproperty.state == PropertyNewValue)
+        else if (Ev.xproperty.atom == Atoms().WmState && Ev.xproperty.state == PropertyNewValue)
         {
-            const std::vector<long> State = GetLongs(Win, Atoms.WmState, Atoms.WmState);
+            const std::vector<long> State = GetLongs(Win, Atoms().WmState, Atoms().WmState);
             if (!State.empty() && State[0] == IconicState)
                 SetMinimized(true);    // some window managers iconify without unmapping
             else if (!State.empty() && State[0] == NormalState && Mapped)
@@ -1678,7 +1733,7 @@ void TX11Display::TState::HandleMain(XEvent& Ev)
 
 void TX11Display::TState::OnClientMessage(const XClientMessageEvent& Message)
 {
-    if (Message.message_type != Atoms.WmProtocols || static_cast<Atom>(Message.data.l[0]) != Atoms.WmDeleteWindow)
+    if (Message.message_type != Atoms().WmProtocols || static_cast<Atom>(Message.data.l[0]) != Atoms().WmDeleteWindow)
         return;
     if (Box != nullptr)
         return;    // the box is modal: the main window cannot close under it
