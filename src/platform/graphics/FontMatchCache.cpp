@@ -71,9 +71,11 @@ std::optional<std::string> Decode(std::string_view Field)
 {
     if (Field == "%")
         return std::string();
-    std::string Result;
-    Result.reserve(Field.size());
-    for (std::size_t I = 0; I < Field.size(); ++I)
+    std::size_t Escape = Field.find('%');
+    if (Escape == std::string_view::npos)
+        return std::string(Field);    // the common case: a plain path or name
+    std::string Result(Field.substr(0, Escape));
+    for (std::size_t I = Escape; I < Field.size(); ++I)
     {
         if (Field[I] != '%')
         {
@@ -102,21 +104,38 @@ std::optional<T> Number(std::string_view Field)
     return Value;
 }
 
-std::vector<std::string_view> Fields(std::string_view Line)
+// The fields of one line, without allocating: no record has more than MaxFields, and a line
+// with more reports one more than that, which no record's check accepts.
+class TFields
 {
-    std::vector<std::string_view> Result;
-    std::size_t Start = 0;
-    while (Start <= Line.size())
+public:
+    static constexpr std::size_t MaxFields = 12;
+    explicit TFields(std::string_view Line)
     {
-        const std::size_t Space = Line.find(' ', Start);
-        const std::size_t End = Space == std::string_view::npos ? Line.size() : Space;
-        Result.push_back(Line.substr(Start, End - Start));
-        if (Space == std::string_view::npos)
-            break;
-        Start = Space + 1;
+        std::size_t Start = 0;
+        for (;;)
+        {
+            const std::size_t Space = Line.find(' ', Start);
+            const std::size_t End = Space == std::string_view::npos ? Line.size() : Space;
+            if (FCount == MaxFields)
+            {
+                ++FCount;
+                return;
+            }
+            FItems[FCount++] = Line.substr(Start, End - Start);
+            if (Space == std::string_view::npos)
+                return;
+            Start = Space + 1;
+        }
     }
-    return Result;
-}
+    std::size_t size() const { return FCount; }
+    bool empty() const { return FCount == 0; }
+    std::string_view operator[](std::size_t I) const { return FItems[I]; }
+
+private:
+    std::array<std::string_view, MaxFields> FItems;
+    std::size_t FCount = 0;
+};
 
 std::string StateText(const TFileState& State)
 {
@@ -126,7 +145,7 @@ std::string StateText(const TFileState& State)
            std::to_string(State.ModifiedNs) + ' ' + std::to_string(State.ChangedNs);
 }
 
-std::optional<TFileState> ParseState(const std::vector<std::string_view>& F, std::size_t First)
+std::optional<TFileState> ParseState(const TFields& F, std::size_t First)
 {
     TFileState State;
     if (F.size() == First + 1 && F[First] == "-")
@@ -360,10 +379,10 @@ bool TFontMatchCache::Parse(std::string_view Text)
     Lines.pop_back();
 
     std::size_t Next = 1;
-    const auto Take = [&](std::string_view Kind) -> std::optional<std::vector<std::string_view>> {
+    const auto Take = [&](std::string_view Kind) -> std::optional<TFields> {
         if (Next >= Lines.size())
             return std::nullopt;
-        std::vector<std::string_view> F = Fields(Lines[Next]);
+        const TFields F(Lines[Next]);
         if (F.empty() || F[0] != Kind)
             return std::nullopt;
         ++Next;
@@ -395,7 +414,7 @@ bool TFontMatchCache::Parse(std::string_view Text)
     std::vector<std::string> Files;
     while (Next < Lines.size() && Lines[Next].starts_with("file "))
     {
-        const std::vector<std::string_view> F = Fields(Lines[Next++]);
+        const TFields F(Lines[Next++]);
         if (F.size() < 3)
             return false;
         std::optional<std::string> FilePath = Decode(F[1]);
@@ -410,7 +429,7 @@ bool TFontMatchCache::Parse(std::string_view Text)
 
     while (Next < Lines.size())
     {
-        const std::vector<std::string_view> F = Fields(Lines[Next++]);
+        const TFields F(Lines[Next++]);
         if (F.size() != 12 || F[0] != "match")
             return false;
         const auto Style = Number<unsigned>(F[1]);
