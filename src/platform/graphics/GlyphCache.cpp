@@ -31,6 +31,8 @@ namespace
 constexpr std::string_view Magic = "tuvelka-glyphs 1";
 constexpr std::uint64_t HeaderBytes = 32;
 constexpr std::uint64_t TableBytes = 256 * 5 * 4;
+// A user-interface face at its usual sizes comes to 10-20 KiB; a display size is read glyph by glyph.
+constexpr std::uint32_t PreloadedCoverageBytes = 32 << 10;
 
 class TWriter
 {
@@ -76,9 +78,9 @@ public:
     bool Ok() const { return FOk; }
     bool AtEnd() const { return FAt == FBytes.size(); }
 
-    std::uint8_t U8() { return static_cast<std::uint8_t>(Unsigned(1)); }
-    std::uint32_t U32() { return static_cast<std::uint32_t>(Unsigned(4)); }
-    std::uint64_t U64() { return Unsigned(8); }
+    std::uint8_t U8() { return static_cast<std::uint8_t>(Unsigned<1>()); }
+    std::uint32_t U32() { return static_cast<std::uint32_t>(Unsigned<4>()); }
+    std::uint64_t U64() { return Unsigned<8>(); }
     std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
     std::int64_t I64() { return static_cast<std::int64_t>(U64()); }
     std::string Text()
@@ -109,16 +111,19 @@ public:
     }
 
 private:
-    std::uint64_t Unsigned(std::size_t Count)
+    // A fixed width, so that the byte loop becomes one load: a face's table is 1280 of them.
+    template <std::size_t Count>
+    std::uint64_t Unsigned()
     {
         if (!FOk || Count > FBytes.size() - FAt)
         {
             FOk = false;
             return 0;
         }
+        const auto* Bytes = reinterpret_cast<const unsigned char*>(FBytes.data() + FAt);
         std::uint64_t Value = 0;
         for (std::size_t I = 0; I < Count; ++I)
-            Value |= static_cast<std::uint64_t>(static_cast<unsigned char>(FBytes[FAt + I])) << (8 * I);
+            Value |= static_cast<std::uint64_t>(Bytes[I]) << (8 * I);
         FAt += Count;
         return Value;
     }
@@ -350,7 +355,9 @@ bool TCachedFace::ReadGlyph(unsigned char Character, TGlyph& Glyph) const
 {
     const TBox& Box = FBoxes[Character];
     std::vector<std::uint8_t> Coverage(static_cast<std::size_t>(Box.Width) * static_cast<std::size_t>(Box.Height));
-    if (!Coverage.empty() && !ReadAt(*FDescriptor, FCoverageOffset + FCoverageAt[Character], Coverage.data(), Coverage.size()))
+    if (!FCoverage.empty())
+        std::copy_n(FCoverage.begin() + FCoverageAt[Character], Coverage.size(), Coverage.begin());
+    else if (!Coverage.empty() && !ReadAt(*FDescriptor, FCoverageOffset + FCoverageAt[Character], Coverage.data(), Coverage.size()))
         return false;
     Glyph.Width = Box.Width;
     Glyph.Height = Box.Height;
@@ -396,6 +403,13 @@ std::shared_ptr<const TCachedFace> TGlyphCache::Find(const TFaceKey& Key, const 
             Face->FBoxes[C] = {V[0], V[1], V[2], V[3], V[4]};
             Face->FCoverageAt[C] = At;
             At += static_cast<std::uint32_t>(V[0] * V[1]);
+        }
+        // ReadBoxes checked that the coverage fills the entry exactly, so At is its size.
+        if (At > 0 && At <= PreloadedCoverageBytes)
+        {
+            Face->FCoverage.resize(At);
+            if (!ReadAt(*FDescriptor, Face->FCoverageOffset, Face->FCoverage.data(), At))
+                return nullptr;
         }
         return Face;
     }

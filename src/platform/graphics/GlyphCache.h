@@ -69,6 +69,9 @@ private:
     std::uint64_t FCoverageOffset = 0;                // in the file, of glyph 0's coverage
     std::array<TBox, 256> FBoxes{};
     std::array<std::uint32_t, 256> FCoverageAt{};    // from FCoverageOffset
+    // A small face's whole coverage, read at once: the text of a window needs dozens of its
+    // glyphs, and a read each costs more than the bytes. Empty for a large face.
+    std::vector<std::uint8_t> FCoverage;
 };
 
 class TGlyphCache

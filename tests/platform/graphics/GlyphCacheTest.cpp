@@ -512,24 +512,50 @@ TEST_F(GlyphCacheFile, FacesBeyondTheBoundsAreNotWritten)
     EXPECT_EQ(ReadFile(Path), Before);
 }
 
-TEST_F(GlyphCacheFile, GlyphReadFailsCleanlyOnceTheFileIsCutShort)
+TEST_F(GlyphCacheFile, AFileCutShortAfterTheFindFailsOnlyTheReadsStillToCome)
 {
-    const TGlyphCacheFace F = Face(11, FaceFile);
-    ASSERT_TRUE(Save(F, 0));
-    TGlyphCache Cache;
-    ASSERT_TRUE(Cache.Open(Path));
-    const std::shared_ptr<const TCachedFace> Found = Cache.Find(F.Key, F.FamilyName);
-    ASSERT_NE(Found, nullptr);
-    ASSERT_EQ(truncate(Path.c_str(), 0), 0);
-    TGlyph Glyph;
-    Glyph.Advance = 77;
-    EXPECT_FALSE(Found->ReadGlyph('A', Glyph));
-    EXPECT_EQ(Glyph.Advance, 77) << "a failed read leaves the glyph alone";
-    EXPECT_EQ(Found->Advance('A'), Made('A', 0).Advance);
-    // A glyph without coverage needs no read.
-    ASSERT_EQ(Made(9, 0).Width, 0);
-    EXPECT_TRUE(Found->ReadGlyph(9, Glyph));
-    EXPECT_EQ(Glyph.Advance, Made(9, 0).Advance);
+    // A small face's coverage is read whole when it is found; a large one's glyph by glyph, so
+    // only the large one can meet the cut.
+    const auto Large = [](unsigned char C) {
+        TGlyph G = Made(C, 0);
+        if (G.Width > 0)
+        {
+            G.Width = G.Height = 40;
+            G.Coverage.assign(40 * 40, static_cast<std::uint8_t>(C));
+        }
+        return G;
+    };
+    const std::function<TGlyph(unsigned char)> Renders[] = {[](unsigned char C) { return Made(C, 0); }, Large};
+    for (const bool IsLarge : {false, true})
+    {
+        SCOPED_TRACE(IsLarge ? "large face" : "small face");
+        const auto& Render = Renders[IsLarge];
+        const TGlyphCacheFace F = Face(11, FaceFile);
+        ASSERT_TRUE(TGlyphCache::Save(Path, F, Library(), Render));
+        TGlyphCache Cache;
+        ASSERT_TRUE(Cache.Open(Path));
+        const std::shared_ptr<const TCachedFace> Found = Cache.Find(F.Key, F.FamilyName);
+        ASSERT_NE(Found, nullptr);
+        ASSERT_EQ(truncate(Path.c_str(), 0), 0);
+        TGlyph Glyph;
+        Glyph.Advance = 77;
+        if (IsLarge)
+        {
+            EXPECT_FALSE(Found->ReadGlyph('A', Glyph));
+            EXPECT_EQ(Glyph.Advance, 77) << "a failed read leaves the glyph alone";
+        }
+        else
+        {
+            ASSERT_TRUE(Found->ReadGlyph('A', Glyph));
+            EXPECT_EQ(Glyph.Coverage, Render('A').Coverage);
+        }
+        EXPECT_EQ(Found->Advance('A'), Render('A').Advance);
+        // A glyph without coverage needs no read.
+        ASSERT_EQ(Render(9).Width, 0);
+        EXPECT_TRUE(Found->ReadGlyph(9, Glyph));
+        EXPECT_EQ(Glyph.Advance, Render(9).Advance);
+        std::filesystem::remove(Path);
+    }
 }
 
 }    // namespace
