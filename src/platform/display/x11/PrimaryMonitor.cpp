@@ -18,16 +18,15 @@ constexpr CARD32 MaxMonitors = 64;
 constexpr CARD32 MaxOutputs = 256;
 }    // namespace
 
-std::optional<TRect> QueryPrimaryMonitor(Display* dpy, Window Root)
+std::optional<TRect> QueryPrimaryMonitor(Display* dpy, Window Root, const TExtensionCodes& Randr)
 {
-    int Opcode = 0, FirstEvent = 0, FirstError = 0;
-    if (!XQueryExtension(dpy, RANDR_NAME, &Opcode, &FirstEvent, &FirstError))
+    if (!Randr.Present)
         return std::nullopt;
 
     LockDisplay(dpy);
     xRRGetMonitorsReq* Request = nullptr;
     GetReq(RRGetMonitors, Request);
-    Request->reqType = static_cast<CARD8>(Opcode);
+    Request->reqType = static_cast<CARD8>(Randr.Opcode);
     Request->randrReqType = X_RRGetMonitors;
     Request->window = static_cast<CARD32>(Root);
     Request->get_active = xTrue;

@@ -6,9 +6,10 @@
 
 #include <optional>
 
+#include "platform/display/x11/RequestBatch.h"
 #include "platform/graphics/Geometry.h"
 
-// The primary monitor of Root's screen; nothing when the server lacks RANDR, marks no monitor
-// primary, or refuses the request (RandR before 1.5 answers BadRequest, which goes to the
-// connection's error handler: trap it around the call).
-std::optional<TRect> QueryPrimaryMonitor(Display* Dpy, Window Root);
+// The primary monitor of Root's screen, RandR being as Randr says; nothing when the server lacks
+// it, marks no monitor primary, or refuses the request (RandR before 1.5 answers BadRequest,
+// which goes to the connection's error handler: trap it around the call).
+std::optional<TRect> QueryPrimaryMonitor(Display* Dpy, Window Root, const TExtensionCodes& Randr);

@@ -24,12 +24,11 @@ Bool WireToCompletion(Display* dpy, XEvent* Event, xEvent* Wire)
 
 }    // namespace
 
-std::optional<TShmExtension> QueryShmExtension(Display* dpy)
+std::optional<TShmExtension> UseShmExtension(Display* dpy, const TExtensionCodes& Codes)
 {
-    int Opcode = 0, FirstEvent = 0, FirstError = 0;
-    if (!XQueryExtension(dpy, SHMNAME, &Opcode, &FirstEvent, &FirstError))
+    if (!Codes.Present)
         return std::nullopt;
-    const TShmExtension Shm{Opcode, FirstEvent + ShmCompletion};
+    const TShmExtension Shm{Codes.Opcode, Codes.FirstEvent + ShmCompletion};
     XESetWireToEvent(dpy, Shm.CompletionEvent, WireToCompletion);
     return Shm;
 }

@@ -4,6 +4,8 @@
 // library is one more to load.
 #include <X11/Xlib.h>
 
+#include "platform/display/x11/RequestBatch.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -13,8 +15,9 @@ struct TShmExtension
     int CompletionEvent = -1;    // the event type of a finished put
 };
 
-// Whether the server has MIT-SHM (one round trip); also teaches Xlib the completion event.
-std::optional<TShmExtension> QueryShmExtension(Display* Dpy);
+// MIT-SHM as the server's answer about it says, when it is there; also teaches Xlib the
+// completion event.
+std::optional<TShmExtension> UseShmExtension(Display* Dpy, const TExtensionCodes& Codes);
 // The server attaches the segment ShmId under Segment (an id from XAllocID). A refusal comes as
 // an error to the connection's handler: trap it and make a round trip.
 void ShmAttach(Display* Dpy, const TShmExtension& Shm, XID Segment, int ShmId);

@@ -1,6 +1,6 @@
 #include "platform/display/x11/X11Display.h"
-#include "platform/display/x11/AtomBatch.h"
 #include "platform/display/x11/PrimaryMonitor.h"
+#include "platform/display/x11/RequestBatch.h"
 #include "platform/display/x11/SharedMemory.h"
 
 #include <algorithm>
@@ -263,8 +263,10 @@ struct TX11Display::TState
     TLateAtoms KnownLateAtoms{};
     Atom WindowAtomValues[std::size(WindowAtomNames)] = {};
     Atom LateAtomValues[std::size(LateAtomNames)] = {};
-    std::unique_ptr<TAtomBatch> WindowAtomRequests;
-    std::unique_ptr<TAtomBatch> LateAtomRequests;
+    TExtensionCodes Randr;
+    TExtensionCodes SharedMemory;
+    std::unique_ptr<TRequestBatch> StartRequests;    // the window atoms and the two extensions
+    std::unique_ptr<TRequestBatch> LateAtomRequests;
     bool LateAtomsKnown = false;
     int PixelsPerInch = 96;
     TRect Monitor;    // the primary monitor, or the whole screen
@@ -345,8 +347,8 @@ struct TX11Display::TState
         }
 
         ReadPixelsPerInch();
+        SendStartRequests();
         ReadMonitor();
-        SendWindowAtomRequests();    // after the monitor's reply, which would otherwise wait behind theirs
         InstallSignals();
     }
 
@@ -363,34 +365,58 @@ struct TX11Display::TState
         DetectableRepeat = XkbSetDetectableAutoRepeat(Dpy, True, &Supported) && Supported;
     }
 
-    // Interned in batches sent ahead and read when first needed: by then the replies are all
-    // there and come in one read, where XInternAtoms takes them one at a time as the server
-    // writes them.
-    void SendWindowAtomRequests()
+    // What the window needs from the server, in one flight: the atoms and whether RandR and
+    // MIT-SHM are there. Read with the first of them that is needed, which is at once.
+    void SendStartRequests()
     {
         static_assert(sizeof WindowAtomValues + sizeof(Atom) == sizeof(TWindowAtoms));
         static_assert(sizeof LateAtomValues == sizeof(TLateAtoms));
-        WindowAtomRequests = std::make_unique<TAtomBatch>(Dpy, WindowAtomNames, WindowAtomValues);
+        StartRequests = std::make_unique<TRequestBatch>(Dpy);
+        StartRequests->QueryExtension("RANDR", Randr);
+        StartRequests->QueryExtension("MIT-SHM", SharedMemory);
+        for (std::size_t I = 0; I < std::size(WindowAtomNames); ++I)
+            StartRequests->InternAtom(WindowAtomNames[I], WindowAtomValues[I]);
+        StartRequests->Send();
+    }
+
+    void FinishStartRequests()
+    {
+        if (!StartRequests)
+            return;
+        // XSetWMProperties interns it itself; interned here, Xlib's atom cache spares it that
+        // round trip, and the wait for its reply takes the batch's on the way.
+        const Atom WmLocaleName = StartRequests->Finish("WM_LOCALE_NAME");
+        StartRequests.reset();
+        std::memcpy(&WindowAtoms, WindowAtomValues, sizeof WindowAtomValues);
+        WindowAtoms.WmLocaleName = WmLocaleName;
     }
 
     const TWindowAtoms& Atoms()
     {
-        if (WindowAtomRequests)
-        {
-            // XSetWMProperties interns it itself; interned here, Xlib's atom cache spares it
-            // that round trip, and the wait for its reply takes the batch's on the way.
-            const Atom WmLocaleName = WindowAtomRequests->Finish("WM_LOCALE_NAME");
-            WindowAtomRequests.reset();
-            std::memcpy(&WindowAtoms, WindowAtomValues, sizeof WindowAtomValues);
-            WindowAtoms.WmLocaleName = WmLocaleName;
-        }
+        FinishStartRequests();
         return WindowAtoms;
+    }
+
+    const TExtensionCodes& RandrCodes()
+    {
+        FinishStartRequests();
+        return Randr;
+    }
+
+    const TExtensionCodes& SharedMemoryCodes()
+    {
+        FinishStartRequests();
+        return SharedMemory;
     }
 
     void SendLateAtomRequests()
     {
-        if (!LateAtomsKnown && !LateAtomRequests && !IoError)
-            LateAtomRequests = std::make_unique<TAtomBatch>(Dpy, LateAtomNames, LateAtomValues);
+        if (LateAtomsKnown || LateAtomRequests || IoError)
+            return;
+        LateAtomRequests = std::make_unique<TRequestBatch>(Dpy);
+        for (std::size_t I = 0; I < std::size(LateAtomNames); ++I)
+            LateAtomRequests->InternAtom(LateAtomNames[I], LateAtomValues[I]);
+        LateAtomRequests->Send();
     }
 
     const TLateAtoms& LateAtoms()
@@ -436,7 +462,7 @@ struct TX11Display::TState
         MonitorReadMs = MonotonicMs();
         // A server without RandR 1.5 refuses the request; the whole screen is then the monitor.
         TErrorTrap Trap(Dpy);
-        if (const std::optional<TRect> Primary = QueryPrimaryMonitor(Dpy, Root))
+        if (const std::optional<TRect> Primary = QueryPrimaryMonitor(Dpy, Root, RandrCodes()))
             Monitor = *Primary;
     }
 
@@ -466,7 +492,7 @@ struct TX11Display::TState
         sigaction(SIGPIPE, &OldPipeAction, nullptr);
         if (Dpy != nullptr)
         {
-            WindowAtomRequests.reset();    // they hold on to the connection
+            StartRequests.reset();    // they hold on to the connection
             LateAtomRequests.reset();
             // After an I/O error Xlib only frees its memory here; it sends nothing.
             XCloseDisplay(Dpy);
@@ -835,7 +861,7 @@ struct TX11Display::TState
     void CreateImage(int Width, int Height)
     {
         // The version query is left out: version 1.0 has all this needs.
-        if (const std::optional<TShmExtension> Extension = QueryShmExtension(Dpy))
+        if (const std::optional<TShmExtension> Extension = UseShmExtension(Dpy, SharedMemoryCodes()))
         {
             ShmExtension = *Extension;
             const std::size_t Bytes = static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height) * 4;

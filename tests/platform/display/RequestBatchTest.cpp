@@ -1,5 +1,5 @@
-// Atoms interned without waiting, on a private Xvfb: the batch must take its own replies and no
-// other, whichever Xlib call happens to read them.
+// Requests sent ahead, on a private Xvfb: the batch must take its own replies and no other,
+// whichever Xlib call happens to read them.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "e2e/support/XServer.h"
-#include "platform/display/x11/AtomBatch.h"
+#include "platform/display/x11/RequestBatch.h"
 
 namespace
 {
@@ -19,7 +19,7 @@ constexpr const char* Names[] = {"WM_PROTOCOLS", "_TUVELKA_BATCH_TEST_A", "UTF8_
                                  "text/plain;charset=utf-8"};
 constexpr std::size_t Count = std::size(Names);
 
-class AtomBatchTest : public ::testing::Test
+class RequestBatchTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -47,7 +47,7 @@ protected:
     Display* Dpy = nullptr;
 };
 
-TEST_F(AtomBatchTest, TakesItsRepliesWhicheverCallReadsThem)
+TEST_F(RequestBatchTest, TakesItsRepliesWhicheverCallReadsThem)
 {
     // 0: read by Finish's own wait; 1: by an unrelated call with a reply before Finish;
     // 2: the same with the last name, which the batch then answers without a round trip.
@@ -55,9 +55,16 @@ TEST_F(AtomBatchTest, TakesItsRepliesWhicheverCallReadsThem)
     {
         SCOPED_TRACE(Variant);
         Atom Values[Count];
+        TExtensionCodes Shm, Missing;
         Atom Last = None;
         {
-            TAtomBatch Batch(Dpy, Names, Values);
+            TRequestBatch Batch(Dpy);
+            Batch.InternAtom(Names[0], Values[0]);
+            Batch.QueryExtension("MIT-SHM", Shm);
+            for (std::size_t I = 1; I < Count; ++I)
+                Batch.InternAtom(Names[I], Values[I]);
+            Batch.QueryExtension("NO-SUCH-EXTENSION", Missing);
+            Batch.Send();
             if (Variant > 0)
             {
                 // A reply of Xlib's own that arrives behind the batch's: it must reach its caller.
@@ -83,14 +90,24 @@ TEST_F(AtomBatchTest, TakesItsRepliesWhicheverCallReadsThem)
             EXPECT_EQ(Values[I], Want[I]) << Names[I];
         }
         EXPECT_EQ(Last, Variant == 2 ? XInternAtom(Dpy, "WM_LOCALE_NAME", True) : static_cast<Atom>(None));
+        int Opcode = 0, FirstEvent = 0, FirstError = 0;
+        ASSERT_TRUE(XQueryExtension(Dpy, "MIT-SHM", &Opcode, &FirstEvent, &FirstError));
+        EXPECT_TRUE(Shm.Present);
+        EXPECT_EQ(Shm.Opcode, Opcode);
+        EXPECT_EQ(Shm.FirstEvent, FirstEvent);
+        EXPECT_EQ(Shm.FirstError, FirstError);
+        EXPECT_FALSE(Missing.Present);
     }
 }
 
-TEST_F(AtomBatchTest, ABatchLeftUnfinishedLeavesTheConnectionWhole)
+TEST_F(RequestBatchTest, ABatchLeftUnfinishedLeavesTheConnectionWhole)
 {
     Atom Values[Count];
     {
-        TAtomBatch Batch(Dpy, Names, Values);
+        TRequestBatch Batch(Dpy);
+        for (std::size_t I = 0; I < Count; ++I)
+            Batch.InternAtom(Names[I], Values[I]);
+        Batch.Send();
     }
     // The replies come after the batch is gone; Xlib must not hand them to anyone.
     XSync(Dpy, False);

@@ -1,0 +1,46 @@
+#pragma once
+// Requests sent ahead, their replies read when first needed. A call like XInternAtoms blocks
+// until the server has answered, taking the replies one at a time as the server writes them,
+// each followed by a read that finds nothing; sent ahead, the replies are all there by the
+// time they are needed and come in one read, on whichever wait of Xlib's comes first.
+#include <X11/Xlib.h>
+
+#include <memory>
+
+struct TExtensionCodes
+{
+    bool Present = false;
+    int Opcode = 0;
+    int FirstEvent = 0;
+    int FirstError = 0;
+};
+
+class TRequestBatch
+{
+public:
+    // Requests made through the batch are held in Xlib's buffer until Send.
+    explicit TRequestBatch(Display* Dpy);
+    // Takes the replies still to come; must run before the connection is closed.
+    ~TRequestBatch();
+    TRequestBatch(const TRequestBatch&) = delete;
+    TRequestBatch& operator=(const TRequestBatch&) = delete;
+
+    // The answers land in these, which must outlive the batch; until then, and for a request
+    // the server refused, they keep None and an absent extension. The name must live until
+    // Send.
+    void InternAtom(const char* Name, Atom& Value);
+    void QueryExtension(const char* Name, TExtensionCodes& Codes);
+    // Sends the requests without reading any reply (XFlush would take in those already there).
+    void Send();
+
+    // Waits for the replies not yet read, with one round trip at most and none when all are in:
+    // a round trip of its own, or, given LastName, interning that through Xlib, whose reply
+    // follows the batch's and which Xlib then keeps in its own atom cache. Returns LastName's
+    // atom (None without one).
+    Atom Finish(const char* LastName = nullptr);
+
+    struct TState;    // Xlib's side, in the source file
+
+private:
+    std::unique_ptr<TState> FState;
+};
