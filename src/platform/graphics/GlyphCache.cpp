@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -111,7 +113,7 @@ public:
     }
 
 private:
-    // A fixed width, so that the byte loop becomes one load: a face's table is 1280 of them.
+    // One load of a fixed width: a face's table alone is 1280 fields.
     template <std::size_t Count>
     std::uint64_t Unsigned()
     {
@@ -120,10 +122,12 @@ private:
             FOk = false;
             return 0;
         }
-        const auto* Bytes = reinterpret_cast<const unsigned char*>(FBytes.data() + FAt);
         std::uint64_t Value = 0;
-        for (std::size_t I = 0; I < Count; ++I)
-            Value |= static_cast<std::uint64_t>(Bytes[I]) << (8 * I);
+        if constexpr (std::endian::native == std::endian::little)
+            std::memcpy(&Value, FBytes.data() + FAt, Count);
+        else
+            for (std::size_t I = 0; I < Count; ++I)
+                Value |= static_cast<std::uint64_t>(static_cast<unsigned char>(FBytes[FAt + I])) << (8 * I);
         FAt += Count;
         return Value;
     }
