@@ -352,7 +352,8 @@ struct TX11Display::TState
         InstallSignals();
     }
 
-    // Work the first frame need not wait for, three round trips: done once the first frame is
+    // Work the first frame need not wait for: the atoms only message boxes and the selections
+    // use, and XKB's detectable auto-repeat (three round trips). Done once the first frame is
     // out, or before the loop first sleeps, whichever comes first. Until then a held key's
     // repeats are told apart by their timestamps, as on a server without XKB.
     void AfterFirstFrame()
@@ -360,7 +361,7 @@ struct TX11Display::TState
         if (FirstFrameDone || IoError)
             return;
         FirstFrameDone = true;
-        SendLateAtomRequests();    // their replies come before the next one's
+        SendLateAtomRequests();    // their replies come in on XKB's round trips
         Bool Supported = False;
         DetectableRepeat = XkbSetDetectableAutoRepeat(Dpy, True, &Supported) && Supported;
     }
