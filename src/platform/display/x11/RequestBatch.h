@@ -1,8 +1,8 @@
 #pragma once
-// Requests sent ahead, their replies read when first needed. A call like XInternAtoms blocks
-// until the server has answered, taking the replies one at a time as the server writes them,
-// each followed by a read that finds nothing; sent ahead, the replies are all there by the
-// time they are needed and come in one read, on whichever wait of Xlib's comes first.
+// Requests sent ahead, their replies read when first needed, on whichever wait of Xlib's comes
+// first. Questions asked together so cost one round trip between them, where XQueryExtension and
+// XInternAtoms each wait for their own answers: at start the two extensions and the window's
+// atoms are all asked before the first reply is awaited.
 #include <X11/Xlib.h>
 
 #include <memory>
