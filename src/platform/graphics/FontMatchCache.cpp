@@ -71,7 +71,7 @@ std::optional<std::string> Decode(std::string_view Field)
 {
     if (Field == "%")
         return std::string();
-    std::size_t Escape = Field.find('%');
+    const std::size_t Escape = Field.find('%');
     if (Escape == std::string_view::npos)
         return std::string(Field);    // the common case: a plain path or name
     std::string Result(Field.substr(0, Escape));
