@@ -1,6 +1,7 @@
 #include "platform/display/x11/RequestBatch.h"
 
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 // Xlib's request macros, last and kept to this file: the header defines short names and its
@@ -92,6 +93,27 @@ void Enqueue(TRequestBatch::TState& State)
     State.Queued = true;
 }
 
+// InternAtom and QueryExtension alike: the fixed part, then the name; the pending entry gets the
+// request's sequence number.
+template <class TRequest>
+void SendNamed(TRequestBatch::TState& State, CARD8 Code, const char* Name, TRequestBatch::TState::TPending Pending)
+{
+    static_assert(sizeof(TRequest) == 8);
+    Display* dpy = State.Dpy;
+    const auto Length = static_cast<long>(std::strlen(Name));
+    LockDisplay(dpy);
+    Enqueue(State);
+    auto* Request = static_cast<TRequest*>(_XGetRequest(dpy, Code, sizeof(TRequest)));
+    if constexpr (std::is_same_v<TRequest, xInternAtomReq>)
+        Request->onlyIfExists = xFalse;
+    Request->nbytes = static_cast<CARD16>(Length);
+    Request->length += static_cast<CARD16>((Length + 3) >> 2);
+    Data(dpy, Name, Length);
+    Pending.Sequence = dpy->request;
+    State.Requests.push_back(Pending);
+    UnlockDisplay(dpy);
+}
+
 }    // namespace
 
 TRequestBatch::TRequestBatch(Display* Dpy) : FState(std::make_unique<TState>())
@@ -109,35 +131,14 @@ TRequestBatch::~TRequestBatch()
 
 void TRequestBatch::InternAtom(const char* Name, Atom& Value)
 {
-    Display* dpy = FState->Dpy;
     Value = None;
-    const auto Length = static_cast<long>(std::strlen(Name));
-    LockDisplay(dpy);
-    Enqueue(*FState);
-    xInternAtomReq* Request = nullptr;
-    GetReq(InternAtom, Request);
-    Request->onlyIfExists = xFalse;
-    Request->nbytes = static_cast<CARD16>(Length);
-    Request->length += static_cast<CARD16>((Length + 3) >> 2);
-    Data(dpy, Name, Length);
-    FState->Requests.push_back({dpy->request, &Value, nullptr});
-    UnlockDisplay(dpy);
+    SendNamed<xInternAtomReq>(*FState, X_InternAtom, Name, {0, &Value, nullptr});
 }
 
 void TRequestBatch::QueryExtension(const char* Name, TExtensionCodes& Codes)
 {
-    Display* dpy = FState->Dpy;
     Codes = {};
-    const auto Length = static_cast<long>(std::strlen(Name));
-    LockDisplay(dpy);
-    Enqueue(*FState);
-    xQueryExtensionReq* Request = nullptr;
-    GetReq(QueryExtension, Request);
-    Request->nbytes = static_cast<CARD16>(Length);
-    Request->length += static_cast<CARD16>((Length + 3) >> 2);
-    Data(dpy, Name, Length);
-    FState->Requests.push_back({dpy->request, nullptr, &Codes});
-    UnlockDisplay(dpy);
+    SendNamed<xQueryExtensionReq>(*FState, X_QueryExtension, Name, {0, nullptr, &Codes});
 }
 
 void TRequestBatch::Send()
