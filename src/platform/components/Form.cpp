@@ -323,7 +323,7 @@ void TForm::DispatchEvent(const TInputEvent& Event)
         InvalidateWindowRect(ClientRect());
         break;
     case ekExpose:
-        InvalidateWindowRect(Event.Rect);
+        ExposeWindowRect(Event.Rect);
         break;
     case ekClose:
         Close();
@@ -347,6 +347,26 @@ void TForm::InvalidateWindowRect(const TRect& Rect)
     if (Destroying())
         return;
     FInvalid.Add(Rect.Intersect(ClientRect()));
+}
+
+void TForm::ExposeWindowRect(const TRect& Rect)
+{
+    if (Destroying())
+        return;
+    if (!FWindowShown || FPainting || !FInvalid.IsEmpty())
+    {
+        InvalidateWindowRect(Rect);
+        return;
+    }
+    // New memory holds nothing of ours yet.
+    if (PrepareSurface())
+    {
+        InvalidateWindowRect(ClientRect());
+        return;
+    }
+    const TRect Lost = Rect.Intersect(FSurface.Bounds());
+    if (!Lost.IsEmpty())
+        DisplayOf().PresentRects(FSurface, std::span<const TRect>(&Lost, 1));
 }
 
 void TForm::UpdateWindow()

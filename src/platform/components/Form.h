@@ -116,6 +116,9 @@ public:
     // The bounds of what waits to be painted.
     TRect InvalidRect() const { return FInvalid.Bounds(); }
     void InvalidateWindowRect(const TRect& Rect);
+    // What the server lost (an uncovered or newly mapped part) is sent again from the surface,
+    // which keeps the last frame; it is painted only when a paint is due anyway.
+    void ExposeWindowRect(const TRect& Rect);
     // Paints the invalid region and presents it (when the window exists); returns at once
     // when nothing is invalid.
     void UpdateWindow();

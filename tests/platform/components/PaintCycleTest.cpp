@@ -164,8 +164,8 @@ TEST(PaintCycleTest, AFormDrawsInTheMemoryTheDisplayOffers)
     EXPECT_EQ(CompareSurfaces(Expected, Form.Surface()).Count, 0);
 }
 
-// Any part of the window painted again, by invalidation or exposure, gives the pixels a full
-// paint gives: the surface is corrupted in the part first, so stale pixels cannot pass.
+// Any part of the window painted again gives the pixels a full paint gives: the surface is
+// corrupted in the part first, so stale pixels cannot pass.
 TEST(PaintCycleTest, RepaintedPartEqualsAFullPaintByteForByte)
 {
     THarness H;
@@ -179,14 +179,13 @@ TEST(PaintCycleTest, RepaintedPartEqualsAFullPaintByteForByte)
     {
         const char* Name;
         TRect Rect;
-        bool ByExpose;
     } Cases[] = {
-        {"whole window", {0, 0, 290, 229}, true},
-        {"across the gauge's edge", {140, 20, 200, 90}, true},
-        {"a sliver of the panel bevel", {8, 8, 281, 10}, true},
-        {"the edit and its up-down", {20, 35, 100, 60}, false},
-        {"the status bar text", {0, 212, 120, 229}, false},
-        {"track bar and labels", {30, 150, 260, 205}, true},
+        {"whole window", {0, 0, 290, 229}},
+        {"across the gauge's edge", {140, 20, 200, 90}},
+        {"a sliver of the panel bevel", {8, 8, 281, 10}},
+        {"the edit and its up-down", {20, 35, 100, 60}},
+        {"the status bar text", {0, 212, 120, 229}},
+        {"track bar and labels", {30, 150, 260, 205}},
     };
     for (const auto& Case : Cases)
     {
@@ -195,17 +194,43 @@ TEST(PaintCycleTest, RepaintedPartEqualsAFullPaintByteForByte)
         for (int Y = Case.Rect.Top; Y < Case.Rect.Bottom; ++Y)
             for (int X = Case.Rect.Left; X < Case.Rect.Right; ++X)
                 Surface.SetPixel(X, Y, 0xFF00FF);
-        if (Case.ByExpose)
-            H.Expose(Case.Rect);
-        else
-        {
-            Form.InvalidateWindowRect(Case.Rect);
-            H.Process();
-        }
+        Form.InvalidateWindowRect(Case.Rect);
+        H.Process();
         const TSurfaceDifference Difference = CompareSurfaces(Full, Form.Surface());
         EXPECT_EQ(Difference.Count, 0) << "first at " << Difference.First.X << "," << Difference.First.Y;
         EXPECT_EQ(CompareSurfaces(Full, H.Display().Presented()).Count, 0);
     }
+}
+
+// An exposed part is sent again from the surface, which keeps the last frame: pixels changed
+// behind the form's back show where the presented ones came from. With a paint due anyway, the
+// exposed part is painted with it.
+TEST(PaintCycleTest, AnExposedPartIsSentAgainFromTheKeptFrame)
+{
+    THarness H;
+    auto& Form = H.CreateForm<TMainFormDouble>();
+    H.Show();
+    const TSurface Full = H.Display().Presented();
+    const TRect Part{140, 20, 200, 90};
+    const auto Mark = [&] {
+        for (int Y = Part.Top; Y < Part.Bottom; ++Y)
+            for (int X = Part.Left; X < Part.Right; ++X)
+                Form.Surface().SetPixel(X, Y, 0xFF00FF);
+    };
+
+    Mark();
+    const int Presents = H.Display().PresentCount();
+    H.Expose(Part);
+    EXPECT_EQ(H.Display().PresentCount(), Presents + 1);
+    EXPECT_EQ(H.Display().LastPresentedRect(), Part);
+    EXPECT_EQ(H.Display().Presented().Pixel(150, 30), 0xFF00FFu) << "sent as kept, not painted";
+    EXPECT_EQ(H.Display().Presented().Pixel(100, 30), Full.Pixel(100, 30)) << "nothing else sent";
+
+    Mark();
+    Form.InvalidateWindowRect({0, 0, 10, 10});
+    H.Expose(Part);
+    EXPECT_EQ(CompareSurfaces(Full, Form.Surface()).Count, 0);
+    EXPECT_EQ(CompareSurfaces(Full, H.Display().Presented()).Count, 0);
 }
 
 TEST(PaintCycleTest, StatusBarIgnoresAnEqualTextAndRepaintsADifferentOne)

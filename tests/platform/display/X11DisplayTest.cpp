@@ -388,7 +388,7 @@ TEST_F(X11DisplayOpenboxTest, MinimiseAndRestoreKeepThePosition)
     EXPECT_EQ(After.X, Before.X);
     EXPECT_EQ(After.Y, Before.Y);
     EXPECT_TRUE(Contains(Client->PropertyAtoms(Window(), "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"));
-    // The server lost the contents while unmapped: Expose must have had them painted again.
+    // The server lost the contents while unmapped: Expose must have had them sent again.
     EXPECT_TRUE(WaitUntil([&] { return Client->Pixel(Window(), 150, 150) == FillPixel; }, 2000));
     EXPECT_EQ(Client->Pixel(Window(), 0, 0), MarkerPixel);
 }
