@@ -258,8 +258,10 @@ void TDeviceContext::Ellipse(int Left, int Top, int Right, int Bottom)
         return;
     // The inner shape's rows FirstRow - Inset - 1 .. LastRow - Inset + 1, one more each side
     // for the neighbour test; with a one-pixel pen it is the outer shape itself.
-    const std::span<const TSpan> Inner = ShapeRows(0, Width - 2 * Inset, Height - 2 * Inset, FirstRow - Inset - 1, LastRow - Inset + 1);
-    const std::span<const TSpan> Outer = Inset == 0 ? Inner.subspan(1, Inner.size() - 2) : ShapeRows(1, Width, Height, FirstRow, LastRow);
+    const std::span<const TSpan> Inner =
+        ShapeRows(0, Width - 2 * Inset, Height - 2 * Inset, FirstRow - Inset - 1, LastRow - Inset + 1);
+    const std::span<const TSpan> Outer =
+        Inset == 0 ? Inner.subspan(1, Inner.size() - 2) : ShapeRows(1, Width, Height, FirstRow, LastRow);
 
     for (int Y = FirstRow; Y <= LastRow; ++Y)
     {

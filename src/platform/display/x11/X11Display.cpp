@@ -1233,8 +1233,8 @@ struct TX11Display::TState
 
     std::vector<Atom> Targets()
     {
-        return {LateAtoms().Targets, LateAtoms().Timestamp, LateAtoms().Multiple, Atoms().Utf8String, XA_STRING, LateAtoms().Text,
-                LateAtoms().TextPlainUtf8};
+        const TLateAtoms& L = LateAtoms();
+        return {L.Targets, L.Timestamp, L.Multiple, Atoms().Utf8String, XA_STRING, L.Text, L.TextPlainUtf8};
     }
 
     // Writes one target of the text on the requestor; false for a target we do not offer.
@@ -1242,14 +1242,16 @@ struct TX11Display::TState
     {
         if (Property == 0)
             return false;
-        if (Target == LateAtoms().Targets)
+        const TLateAtoms& L = LateAtoms();
+        const Atom Utf8String = Atoms().Utf8String;
+        if (Target == L.Targets)
             SetAtomList(Requestor, Property, Targets());
-        else if (Target == LateAtoms().Timestamp)
+        else if (Target == L.Timestamp)
             SetLongs(Requestor, Property, XA_INTEGER, {static_cast<long>(S.Since)});
-        else if (Target == Atoms().Utf8String || Target == LateAtoms().Text || Target == LateAtoms().TextPlainUtf8)
+        else if (Target == Utf8String || Target == L.Text || Target == L.TextPlainUtf8)
         {
             const std::string Utf8 = Cp1252ToUtf8(S.Text);
-            XChangeProperty(Dpy, Requestor, Property, Target == LateAtoms().TextPlainUtf8 ? Target : Atoms().Utf8String, 8,
+            XChangeProperty(Dpy, Requestor, Property, Target == L.TextPlainUtf8 ? Target : Utf8String, 8,
                             PropModeReplace, reinterpret_cast<const unsigned char*>(Utf8.data()),
                             static_cast<int>(Utf8.size()));
         }
@@ -1275,8 +1277,9 @@ struct TX11Display::TState
                 != Success
             || Data == nullptr)
             return false;
+        const TLateAtoms& L = LateAtoms();
         std::vector<long> Pairs;
-        if (Format == 32 && (Type == LateAtoms().AtomPair || Type == XA_ATOM) && Count % 2 == 0 && Count > 0 && After == 0)
+        if (Format == 32 && (Type == L.AtomPair || Type == XA_ATOM) && Count % 2 == 0 && Count > 0 && After == 0)
         {
             const long* Longs = reinterpret_cast<const long*>(Data);
             Pairs.assign(Longs, Longs + Count);
@@ -1287,10 +1290,10 @@ struct TX11Display::TState
         for (std::size_t I = 0; I < Pairs.size(); I += 2)
         {
             const Atom Target = static_cast<Atom>(Pairs[I]);
-            if (Target == LateAtoms().Multiple || !Convert(S, Requestor, Target, static_cast<Atom>(Pairs[I + 1])))
+            if (Target == L.Multiple || !Convert(S, Requestor, Target, static_cast<Atom>(Pairs[I + 1])))
                 Pairs[I + 1] = 0;
         }
-        SetLongs(Requestor, Property, LateAtoms().AtomPair, Pairs);
+        SetLongs(Requestor, Property, L.AtomPair, Pairs);
         return true;
     }
 
@@ -1330,12 +1333,13 @@ struct TX11Display::TState
 
     void HandOverClipboard()
     {
-        if (!Selections[ckClipboard].Owned || XGetSelectionOwner(Dpy, LateAtoms().Clipboard) != Win)
+        const TLateAtoms& L = LateAtoms();
+        if (!Selections[ckClipboard].Owned || XGetSelectionOwner(Dpy, L.Clipboard) != Win)
             return;
-        if (XGetSelectionOwner(Dpy, LateAtoms().ClipboardManager) == 0)
+        if (XGetSelectionOwner(Dpy, L.ClipboardManager) == 0)
             return;    // nobody to keep the text after us
         ManagerAnswered = false;
-        XConvertSelection(Dpy, LateAtoms().ClipboardManager, LateAtoms().SaveTargets, LateAtoms().OurSaveProperty, Win,
+        XConvertSelection(Dpy, L.ClipboardManager, L.SaveTargets, L.OurSaveProperty, Win,
                           LastTime != 0 ? LastTime : CurrentTime);
         XFlush(Dpy);
         // The manager fetches the targets from us meanwhile: the pump serves it.
