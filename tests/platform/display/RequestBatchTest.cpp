@@ -12,6 +12,9 @@
 #include "e2e/support/XServer.h"
 #include "platform/display/x11/RequestBatch.h"
 
+// Last: Xlib's internals, for the list of reply handlers only.
+#include <X11/Xlibint.h>
+
 namespace
 {
 
@@ -98,6 +101,27 @@ TEST_F(RequestBatchTest, TakesItsRepliesWhicheverCallReadsThem)
         EXPECT_EQ(Shm.FirstError, FirstError);
         EXPECT_FALSE(Missing.Present);
     }
+}
+
+TEST_F(RequestBatchTest, LeavesXlibsHandlersOnceEveryAnswerIsIn)
+{
+    // While a handler is queued, Xlib tracks every later request and tries a read for each; a
+    // batch kept for later (one whose atoms may never be asked for) must not leave that running.
+    Atom Values[Count];
+    TExtensionCodes Missing;
+    TRequestBatch Batch(Dpy);
+    for (std::size_t I = 0; I < Count; ++I)
+        Batch.InternAtom(Names[I], Values[I]);
+    Batch.QueryExtension("NO-SUCH-EXTENSION", Missing);
+    Batch.Send();
+    EXPECT_NE(Dpy->async_handlers, nullptr);
+    XSync(Dpy, False);
+    EXPECT_EQ(Dpy->async_handlers, nullptr);
+    const std::vector<Atom> Want = Expected();
+    for (std::size_t I = 0; I < Count; ++I)
+        EXPECT_EQ(Values[I], Want[I]) << Names[I];
+    EXPECT_FALSE(Missing.Present);
+    EXPECT_EQ(Batch.Finish(), static_cast<Atom>(None));
 }
 
 TEST_F(RequestBatchTest, ABatchLeftUnfinishedLeavesTheConnectionWhole)

@@ -27,6 +27,23 @@ struct TRequestBatch::TState
 namespace
 {
 
+// Out of Xlib's list at once when the last answer is in: while any handler is queued, Xlib tracks
+// every request sent and tries a read of its own for each one it passes, a click's puts included.
+// Called with the display locked, from the handler itself too: Xlib has taken the next one already.
+void Unqueue(TRequestBatch::TState& State)
+{
+    if (!State.Queued)
+        return;
+    Display* dpy = State.Dpy;
+    DeqAsyncHandler(dpy, &State.Handler);
+    State.Queued = false;
+}
+
+bool AllAnswered(const TRequestBatch::TState& State)
+{
+    return State.Answered >= State.Requests.size();
+}
+
 // Called by Xlib for every reply or error it reads while the handler is queued; takes the batch's
 // replies and leaves everything else, errors included, to Xlib.
 Bool TakeReply(Display* dpy, xReply* Reply, char* Buffer, int Length, XPointer Data)
@@ -43,6 +60,8 @@ Bool TakeReply(Display* dpy, xReply* Reply, char* Buffer, int Length, XPointer D
         return False;
     Request->Answered = true;
     ++State->Answered;
+    if (AllAnswered(*State))
+        Unqueue(*State);
     if (Reply->generic.type != X_Reply)
         return False;
     if (Request->AtomValue != nullptr)
@@ -66,18 +85,10 @@ Bool TakeReply(Display* dpy, xReply* Reply, char* Buffer, int Length, XPointer D
 
 void Dequeue(TRequestBatch::TState& State)
 {
-    if (!State.Queued)
-        return;
     Display* dpy = State.Dpy;
     LockDisplay(dpy);
-    DeqAsyncHandler(dpy, &State.Handler);
+    Unqueue(State);
     UnlockDisplay(dpy);
-    State.Queued = false;
-}
-
-bool AllAnswered(const TRequestBatch::TState& State)
-{
-    return State.Answered >= State.Requests.size();
 }
 
 // The handler goes in with the first request, before any reply to it can be read.
