@@ -21,7 +21,7 @@ struct TRequestBatch::TState
     std::vector<TPending> Requests;
     std::size_t Answered = 0;    // replies and errors taken
     _XAsyncHandler Handler{};
-    bool Queued = false;
+    bool Queued = false;    // in Xlib's list, which it leaves with the last answer: answers are due
 };
 
 namespace
@@ -135,7 +135,7 @@ TRequestBatch::TRequestBatch(Display* Dpy) : FState(std::make_unique<TState>())
 TRequestBatch::~TRequestBatch()
 {
     // Unhandled, the replies still to come would reach Xlib as unexpected ones.
-    if (FState->Queued && !AllAnswered(*FState))
+    if (FState->Queued)
         XSync(FState->Dpy, False);
     Dequeue(*FState);
 }
@@ -166,7 +166,7 @@ Atom TRequestBatch::Finish(const char* LastName)
     Atom Result = None;
     if (LastName != nullptr)
         Result = XInternAtom(State.Dpy, LastName, False);
-    else if (State.Queued && !AllAnswered(State))
+    else if (State.Queued)
         XSync(State.Dpy, False);
     Dequeue(State);
     return Result;
