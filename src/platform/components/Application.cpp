@@ -1,9 +1,11 @@
 #include "platform/components/Application.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/components/Form.h"
 #include "platform/components/Screen.h"
+#include "platform/graphics/Font.h"
 
 TApplication* Application = nullptr;
 
@@ -39,6 +41,11 @@ void TApplication::FormDestroyed(TForm& Form)
         FMainForm = nullptr;
 }
 
+void TApplication::Initialize()
+{
+    TrustFontMatchesUntilChecked();
+}
+
 void TApplication::Run()
 {
     if (!FMainForm)
@@ -47,6 +54,14 @@ void TApplication::Run()
     // The first paint goes out with the map rather than after the server's first Expose: with
     // no window manager to redirect the map, the window can show it at once.
     UpdateForms();
+    // Late enough for the server and a window manager to have shown the frame, too early for
+    // a user to have done anything.
+    constexpr int FontCheckDelayMs = 10;
+    const auto Check = std::make_shared<int>(0);
+    *Check = SetTimer(FontCheckDelayMs, [this, Check] {
+        KillTimer(*Check);
+        CheckTrustedFonts();
+    });
     while (!FTerminated)
         HandleMessage();
 }
@@ -102,6 +117,15 @@ void TApplication::UpdateForms()
                 HandleException(std::current_exception());
             }
         }
+}
+
+void TApplication::CheckTrustedFonts()
+{
+    if (CheckTrustedFontMatches())
+        return;
+    for (int I = 0; I < ComponentCount(); ++I)
+        if (auto* Form = dynamic_cast<TForm*>(Components(I)))
+            Form->FontsReplaced();
 }
 
 void TApplication::HandleException(const std::exception& Error)

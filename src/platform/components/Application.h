@@ -36,8 +36,9 @@ public:
 
     TDisplay& Display() { return FDisplay; }
 
-    // The start-up hook of the classic framework; nothing is installed, so it does nothing.
-    void Initialize() {}
+    // The start-up hook of the classic framework. It lets the fonts of earlier runs be used
+    // before what they depend on is checked: Run checks them once the first frame is out.
+    void Initialize();
 
     // The icon name of the window (what taskbars show) and the caption of error boxes.
     const std::string& Title() const { return FTitle; }
@@ -74,6 +75,10 @@ public:
 
     // Paints and presents every form's invalid region.
     void UpdateForms();
+    // Checks the font answers taken on trust since Initialize; when faces changed, every form
+    // is laid out and painted again with the new ones. Run calls it shortly after the first
+    // frame.
+    void CheckTrustedFonts();
 
     // Shows the error box for an escaped exception; the loop goes on.
     void HandleException(const std::exception& Error);

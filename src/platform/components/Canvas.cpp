@@ -75,8 +75,12 @@ void TFont::SetPitch(TFontPitch Value)
 
 const std::shared_ptr<const TFontFace>& TFont::Face() const
 {
-    if (!FFace)
+    const unsigned Generation = FontGeneration();
+    if (!FFace || FFaceGeneration != Generation)
+    {
         FFace = GetFont(Request());
+        FFaceGeneration = Generation;
+    }
     return FFace;
 }
 

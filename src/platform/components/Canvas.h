@@ -46,7 +46,8 @@ public:
     void SetPitch(TFontPitch Value);
 
     TFontRequest Request() const { return {FName, FHeight, FStyle}; }
-    // The face for the current request (cached until the request changes).
+    // The face for the current request (cached until the request changes, or the font
+    // layer's answers do).
     const std::shared_ptr<const TFontFace>& Face() const;
 
     // Raised after any change, from code too: a control's font tells its control this way.
@@ -61,6 +62,7 @@ private:
     TFontStyles FStyle = 0;
     TFontPitch FPitch = fpDefault;
     mutable std::shared_ptr<const TFontFace> FFace;
+    mutable unsigned FFaceGeneration = 0;
 };
 
 class TBrush

@@ -97,6 +97,7 @@ public:
 
 protected:
     void Loaded() override;
+    void FontsReplaced() override { AlignToAssociate(); }
 
 private:
     friend class TEdit;

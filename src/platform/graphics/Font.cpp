@@ -501,6 +501,7 @@ struct TFontCache
     std::map<std::pair<std::string, TFontStyles>, std::optional<TMatch>> ByName;
     // The answers of earlier runs, opened at the first request.
     bool DiskOpened = false;
+    bool TrustDisk = false;
     std::string DiskPath;
     TFontMatchCache Disk;
     // The glyphs of earlier runs, opened at the first face to load.
@@ -508,6 +509,9 @@ struct TFontCache
     std::string GlyphsPath;
     TGlyphCache Glyphs;
 };
+
+// Read on every canvas operation, so without the cache's lock.
+std::atomic<unsigned> Generation{0};
 
 TFontCache& Cache()
 {
@@ -562,7 +566,7 @@ std::optional<TMatch> ResolveName(TFontCache& C, const std::string& Name, TFontS
     {
         C.DiskOpened = true;
         C.DiskPath = DefaultFontMatchCachePath();
-        C.Disk.Load(C.DiskPath);
+        C.Disk.Load(C.DiskPath, !C.TrustDisk);
     }
     if (UseDisk)
         if (const TMatch* Known = C.Disk.Find(Name, Style))
@@ -634,6 +638,40 @@ std::shared_ptr<const TFaceData> FaceFor(TFontCache& C, const std::optional<TMat
 }
 
 }  // namespace
+
+void TrustFontMatchesUntilChecked()
+{
+    TFontCache& C = Cache();
+    const std::lock_guard Guard(C.Lock);
+    C.TrustDisk = true;
+}
+
+bool CheckTrustedFontMatches()
+{
+    TFontCache& C = Cache();
+    const std::lock_guard Guard(C.Lock);
+    if (!C.Disk.Trusted() || C.Disk.Check())
+        return true;
+    // The file no longer holds: ask fontconfig for every name used so far, which also records
+    // the answers again. Faces keyed by file and height stay valid whatever the names map to.
+    bool Same = true;
+    for (auto& [Key, Match] : C.ByName)
+    {
+        std::optional<TMatch> Fresh = ResolveName(C, Key.first, Key.second, false);
+        Same = Same && Fresh == Match;
+        Match = std::move(Fresh);
+    }
+    if (Same)
+        return true;
+    C.ByRequest.clear();
+    ++Generation;
+    return false;
+}
+
+unsigned FontGeneration()
+{
+    return Generation.load(std::memory_order_acquire);
+}
 
 bool FontconfigInitialised()
 {

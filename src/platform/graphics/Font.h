@@ -84,6 +84,18 @@ TTextExtent MeasureText(const TFontFace& Face, std::string_view Text);
 // The process-wide cache of faces. Cheap to call with a request seen before.
 std::shared_ptr<const TFontFace> GetFont(const TFontRequest& Request);
 
+// Start-up: the match cache's answers are used before the files they depend on are checked
+// (on a stock system some 85 stat() calls, a tenth of the first frame), so that the check can
+// wait until the first frame is out. Takes effect when called before the first request.
+void TrustFontMatchesUntilChecked();
+// Checks the answers taken on trust, once. When a file they depend on changed, every name
+// asked for so far is matched again by fontconfig; false comes back when any answer differs.
+// The faces handed out are then out of date: FontGeneration() has moved, and what shows text
+// must be measured and painted again. True in every other case.
+bool CheckTrustedFontMatches();
+// Moves whenever faces handed out earlier may no longer be what their request gives.
+unsigned FontGeneration();
+
 // Whether this process has loaded and initialised fontconfig: false while every face came from
 // the match cache.
 bool FontconfigInitialised();

@@ -309,7 +309,20 @@ void TFontMatchCache::Clear()
 {
     FEntries.clear();
     FDependencies.clear();
+    FUnchecked.clear();
     FLoaded = false;
+}
+
+bool TFontMatchCache::Check()
+{
+    for (const auto& [Path, Recorded] : FUnchecked)
+        if (StateOf(Path) != Recorded)
+        {
+            Clear();
+            return false;
+        }
+    FUnchecked.clear();
+    return true;
 }
 
 const TFontMatch* TFontMatchCache::Find(std::string_view Name, std::uint8_t Style) const
@@ -346,13 +359,13 @@ bool TFontMatchCache::RecordedAgainst(const std::vector<std::string>& Dependenci
     return FLoaded && Expected == Recorded;
 }
 
-bool TFontMatchCache::Load(const std::string& Path)
+bool TFontMatchCache::Load(const std::string& Path, bool CheckFiles)
 {
     Clear();
     if (Path.empty())
         return false;
     const std::optional<std::string> Text = ReadBounded(Path, MaxFileBytes);
-    if (!Text || !Parse(*Text))
+    if (!Text || !Parse(*Text, CheckFiles))
     {
         Clear();
         return false;
@@ -361,7 +374,7 @@ bool TFontMatchCache::Load(const std::string& Path)
     return true;
 }
 
-bool TFontMatchCache::Parse(std::string_view Text)
+bool TFontMatchCache::Parse(std::string_view Text, bool CheckFiles)
 {
     std::vector<std::string_view> Lines;
     while (!Text.empty())
@@ -422,7 +435,9 @@ bool TFontMatchCache::Parse(std::string_view Text)
         if (!FilePath || FilePath->empty() || !Recorded)
             return false;
         // The check itself: the file or directory is as it was when the answers were recorded.
-        if (StateOf(*FilePath) != *Recorded)
+        if (!CheckFiles)
+            FUnchecked.emplace_back(*FilePath, *Recorded);
+        else if (StateOf(*FilePath) != *Recorded)
             return false;
         Files.push_back(std::move(*FilePath));
     }

@@ -77,10 +77,17 @@ class TFontMatchCache
 public:
     // Reads Path. Returns true when the file was there, well formed, written for this program,
     // and nothing it depends on has changed since, the recorded fontconfig library included;
-    // otherwise the cache is left empty and false comes back.
-    bool Load(const std::string& Path);
-    // Whether the answers came from a file that still holds.
+    // otherwise the cache is left empty and false comes back. With CheckFiles false, the
+    // recorded files and directories are taken on trust until Check(): their stat() calls are
+    // most of a load's time.
+    bool Load(const std::string& Path, bool CheckFiles = true);
+    // Whether the answers came from a file that still holds (or is trusted to).
     bool Loaded() const { return FLoaded; }
+    // Whether files taken on trust are still to be checked.
+    bool Trusted() const { return !FUnchecked.empty(); }
+    // Checks the files taken on trust. True when all are as recorded; otherwise the cache is
+    // left empty and false comes back.
+    bool Check();
 
     const TFontMatch* Find(std::string_view Name, std::uint8_t Style) const;
     void Add(const std::string& Name, std::uint8_t Style, const TFontMatch& Match);
@@ -109,9 +116,10 @@ private:
         std::uint8_t Style = 0;
         TFontMatch Match;
     };
-    bool Parse(std::string_view Text);
+    bool Parse(std::string_view Text, bool CheckFiles);
 
     std::vector<TEntry> FEntries;
     std::vector<std::string> FDependencies;
+    std::vector<std::pair<std::string, TFileState>> FUnchecked;
     bool FLoaded = false;
 };

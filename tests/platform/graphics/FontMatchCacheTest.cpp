@@ -242,14 +242,26 @@ TEST_F(FontMatchCacheFile, SavedAnswersComeBackExactly)
     EXPECT_TRUE(Cache.Find("MS Sans Serif", 0) == nullptr) << "another style is another answer";
     EXPECT_TRUE(Cache.RecordedAgainst({Dir + "/missing.conf", Dependency}));
     EXPECT_FALSE(Cache.RecordedAgainst({Dependency}));
+
+    TFontMatchCache Trusting;
+    ASSERT_TRUE(Trusting.Load(Path, false));
+    EXPECT_TRUE(Trusting.Trusted());
+    EXPECT_TRUE(Trusting.Check());
+    EXPECT_FALSE(Trusting.Trusted());
+    ASSERT_NE(Trusting.Find("MS Sans Serif", fsBold | fsItalic), nullptr);
+    EXPECT_EQ(*Trusting.Find("MS Sans Serif", fsBold | fsItalic), Odd);
+    EXPECT_TRUE(Trusting.RecordedAgainst({Dir + "/missing.conf", Dependency}));
 }
 
 TEST_F(FontMatchCacheFile, AnyRecordedChangeInvalidates)
 {
+    // A file change passes a load that takes the files on trust, and fails its check; the
+    // library and the environment are checked at every load.
     struct TCase
     {
         const char* Name;
         std::function<void(FontMatchCacheFile&)> Change;
+        bool FileChange = true;
     };
     const TCase Cases[] = {
         {"configuration edited in place", [](FontMatchCacheFile& T) { Touch(T.Dependency); }},
@@ -260,12 +272,12 @@ TEST_F(FontMatchCacheFile, AnyRecordedChangeInvalidates)
              WriteFile(T.Dir + "/new.ttf", "face bytes");
              fs::rename(T.Dir + "/new.ttf", T.FaceFile);
          }},
-        {"language changed", [](FontMatchCacheFile&) { setenv("LC_ALL", "fi_FI.UTF-8", 1); }},
+        {"language changed", [](FontMatchCacheFile&) { setenv("LC_ALL", "fi_FI.UTF-8", 1); }, false},
         {"fontconfig upgraded", [](FontMatchCacheFile& T) {
              WriteFile(T.Dir + "/new.so", "library bytes");
              fs::rename(T.Dir + "/new.so", T.LibraryFile);
-         }},
-        {"fontconfig removed", [](FontMatchCacheFile& T) { fs::remove(T.LibraryFile); }},
+         }, false},
+        {"fontconfig removed", [](FontMatchCacheFile& T) { fs::remove(T.LibraryFile); }, false},
     };
     const char* SavedLcAll = std::getenv("LC_ALL");
     const std::optional<std::string> LcAll = SavedLcAll ? std::optional<std::string>(SavedLcAll) : std::nullopt;
@@ -280,6 +292,16 @@ TEST_F(FontMatchCacheFile, AnyRecordedChangeInvalidates)
         EXPECT_FALSE(Cache.Load(Path));
         EXPECT_FALSE(Cache.Loaded());
         EXPECT_TRUE(Cache.Find("Arial", 0) == nullptr);
+        TFontMatchCache Trusting;
+        EXPECT_EQ(Trusting.Load(Path, false), Case.FileChange);
+        if (Case.FileChange)
+        {
+            EXPECT_TRUE(Trusting.Trusted());
+            EXPECT_NE(Trusting.Find("Arial", 0), nullptr) << "answers are usable before the check";
+            EXPECT_FALSE(Trusting.Check());
+            EXPECT_FALSE(Trusting.Loaded());
+            EXPECT_TRUE(Trusting.Find("Arial", 0) == nullptr);
+        }
         if (LcAll)
             setenv("LC_ALL", LcAll->c_str(), 1);
         else

@@ -29,7 +29,14 @@ std::string ReadAll(int Descriptor)
 
 const std::vector<std::string> WindowFaces = {"MS Sans Serif", "-11", "Arial", "-48"};
 
+#ifdef TUVELKA_FONT_PROBE
 TProbeRun RunProbe(const TEnvironment& Changes, const std::vector<std::string>& Arguments)
+{
+    return RunProbeProgram(TUVELKA_FONT_PROBE, Changes, Arguments);
+}
+#endif
+
+TProbeRun RunProbeProgram(const std::string& Program, const TEnvironment& Changes, const std::vector<std::string>& Arguments)
 {
     std::vector<std::string> Env;
     for (char** E = environ; *E; ++E)
@@ -46,7 +53,7 @@ TProbeRun RunProbe(const TEnvironment& Changes, const std::vector<std::string>& 
     for (std::string& E : Env)
         Envp.push_back(E.data());
     Envp.push_back(nullptr);
-    std::vector<std::string> Args{TUVELKA_FONT_PROBE};
+    std::vector<std::string> Args{Program};
     Args.insert(Args.end(), Arguments.begin(), Arguments.end());
     std::vector<char*> Argv;
     for (std::string& A : Args)
@@ -69,7 +76,7 @@ TProbeRun RunProbe(const TEnvironment& Changes, const std::vector<std::string>& 
     posix_spawn_file_actions_adddup2(&Actions, Out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&Actions, Err[1], STDERR_FILENO);
     pid_t Child = 0;
-    const int Spawned = posix_spawn(&Child, TUVELKA_FONT_PROBE, &Actions, nullptr, Argv.data(), Envp.data());
+    const int Spawned = posix_spawn(&Child, Program.c_str(), &Actions, nullptr, Argv.data(), Envp.data());
     posix_spawn_file_actions_destroy(&Actions);
     close(Out[1]);
     close(Err[1]);

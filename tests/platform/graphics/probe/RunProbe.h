@@ -23,7 +23,11 @@ struct TProbeRun
 // The two faces the window asks for at start, unless Arguments says otherwise (options, then
 // name and height pairs).
 extern const std::vector<std::string> WindowFaces;
+#ifdef TUVELKA_FONT_PROBE
 TProbeRun RunProbe(const TEnvironment& Changes, const std::vector<std::string>& Arguments = WindowFaces);
+#endif
+// Any program that reports as the font probe does (the window probe too).
+TProbeRun RunProbeProgram(const std::string& Program, const TEnvironment& Changes, const std::vector<std::string>& Arguments);
 
 std::string MakeTempDir();
 void WriteFile(const std::string& Path, const std::string& Bytes);
