@@ -6,31 +6,11 @@
 #include <X11/extensions/shmproto.h>
 #include <X11/extensions/shm.h>
 
-namespace
-{
-
-// Xlib drops wire events it has no converter for; the completion only needs its type.
-Bool WireToCompletion(Display* dpy, XEvent* Event, xEvent* Wire)
-{
-    const auto* Completion = reinterpret_cast<const xShmCompletionEvent*>(Wire);
-    XAnyEvent& Any = Event->xany;
-    Any.type = Completion->type & 0x7F;
-    Any.serial = _XSetLastRequestRead(dpy, reinterpret_cast<xGenericReply*>(Wire));
-    Any.send_event = (Completion->type & 0x80) != 0;
-    Any.display = dpy;
-    Any.window = Completion->drawable;
-    return True;
-}
-
-}    // namespace
-
-std::optional<TShmExtension> UseShmExtension(Display* dpy, const TExtensionCodes& Codes)
+std::optional<TShmExtension> UseShmExtension(const TExtensionCodes& Codes)
 {
     if (!Codes.Present)
         return std::nullopt;
-    const TShmExtension Shm{Codes.Opcode, Codes.FirstEvent + ShmCompletion};
-    XESetWireToEvent(dpy, Shm.CompletionEvent, WireToCompletion);
-    return Shm;
+    return TShmExtension{Codes.Opcode};
 }
 
 void ShmAttach(Display* dpy, const TShmExtension& Shm, XID Segment, int ShmId)
@@ -79,7 +59,7 @@ void ShmPutImage(Display* dpy, const TShmExtension& Shm, Drawable Target, GC Gc,
     Request->dstY = static_cast<INT16>(Put.Y);
     Request->depth = static_cast<CARD8>(Put.Depth);
     Request->format = ZPixmap;
-    Request->sendEvent = Put.SendCompletion ? xTrue : xFalse;
+    Request->sendEvent = xFalse;    // the request numbers of later events say when it is done
     Request->shmseg = static_cast<CARD32>(Segment);
     Request->offset = 0;
     UnlockDisplay(dpy);

@@ -12,12 +12,10 @@
 struct TShmExtension
 {
     int Opcode = 0;
-    int CompletionEvent = -1;    // the event type of a finished put
 };
 
-// MIT-SHM as the server's answer about it says, when it is there; also teaches Xlib the
-// completion event.
-std::optional<TShmExtension> UseShmExtension(Display* Dpy, const TExtensionCodes& Codes);
+// MIT-SHM as the server's answer about it says, when it is there.
+std::optional<TShmExtension> UseShmExtension(const TExtensionCodes& Codes);
 // The server attaches the segment ShmId under Segment (an id from XAllocID). A refusal comes as
 // an error to the connection's handler: trap it and make a round trip.
 void ShmAttach(Display* Dpy, const TShmExtension& Shm, XID Segment, int ShmId);
@@ -29,6 +27,7 @@ struct TShmPut
     int ImageHeight = 0;
     int Depth = 24;
     int X = 0, Y = 0, Width = 0, Height = 0;    // the rectangle, the same in image and window
-    bool SendCompletion = false;
 };
+// Without a completion event: the server has read the segment once it has handled the request,
+// which the request number of any later event or reply tells (LastKnownRequestProcessed).
 void ShmPutImage(Display* Dpy, const TShmExtension& Shm, Drawable Target, GC Gc, XID Segment, const TShmPut& Put);

@@ -302,11 +302,12 @@ struct TX11Display::TState
 
     // The window's image: the last presented pixels, kept for the whole window.
     XImage* Image = nullptr;
-    TShmExtension ShmExtension;    // its completion event is -1 until the extension was found
+    TShmExtension ShmExtension;
     XID ShmSegment = 0;
     char* ShmAddress = nullptr;
     bool UseShm = false;
-    bool ShmBusy = false;    // the server has not yet reported that it read the segment
+    bool ShmBusy = false;             // the server may not have handled the last put yet
+    unsigned long ShmPutRequest = 0;  // that put's request number
 
     // Selections: CLIPBOARD and PRIMARY, in TClipboardKind order.
     TSelection Selections[2];
@@ -862,7 +863,7 @@ struct TX11Display::TState
     void CreateImage(int Width, int Height)
     {
         // The version query is left out: version 1.0 has all this needs.
-        if (const std::optional<TShmExtension> Extension = UseShmExtension(Dpy, SharedMemoryCodes()))
+        if (const std::optional<TShmExtension> Extension = UseShmExtension(SharedMemoryCodes()))
         {
             ShmExtension = *Extension;
             const std::size_t Bytes = static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height) * 4;
@@ -918,21 +919,14 @@ struct TX11Display::TState
         }
     }
 
-    // The server may still be reading the segment. Its completion event has usually come by
-    // now; otherwise a round trip proves the put done (and, unlike waiting for the event,
-    // returns when the connection dies). Only one put is ever outstanding, so a completion in
-    // the queue is that put's; after the round trip the queued one is dropped, so it cannot be
-    // taken later for a newer put's.
-    void WaitForShmCompletion()
+    // The server may still be reading the segment: it has read it once it has handled the
+    // last put. Any event or reply read since carries the number of the last request handled,
+    // and the next paint is nearly always for an event that came after the put, so this rarely
+    // waits; otherwise a round trip proves the put done (and returns when the connection dies).
+    void WaitForShmRead()
     {
-        XEvent Ev;
-        if (!XCheckTypedEvent(Dpy, ShmExtension.CompletionEvent, &Ev))
-        {
+        if (LastKnownRequestProcessed(Dpy) < ShmPutRequest)
             XSync(Dpy, False);
-            while (!IoError && XCheckTypedEvent(Dpy, ShmExtension.CompletionEvent, &Ev))
-            {
-            }
-        }
         ShmBusy = false;
     }
 
@@ -956,14 +950,12 @@ struct TX11Display::TState
         UseShm = ShmBusy = false;
     }
 
-    // Completion is asked for the last put of a present only: the server handles the puts in
-    // order, so that one's event says the segment is free.
+    // The server handles the puts in order, so the last one's number says when the segment
+    // is free.
     void PutImage(const TRect& R, bool Last = true)
     {
         if (UseShm)
         {
-            // With a completion event, the next present needs no round trip: by then the event
-            // has almost always arrived.
             TShmPut Put;
             Put.ImageWidth = Image->width;
             Put.ImageHeight = Image->height;
@@ -972,7 +964,8 @@ struct TX11Display::TState
             Put.Y = R.Top;
             Put.Width = R.Width();
             Put.Height = R.Height();
-            Put.SendCompletion = Last;
+            if (Last)
+                ShmPutRequest = NextRequest(Dpy);
             ShmPutImage(Dpy, ShmExtension, Win, DefaultGC(Dpy, ScreenNumber), ShmSegment, Put);
             ShmBusy = ShmBusy || Last;
         }
@@ -987,7 +980,7 @@ struct TX11Display::TState
             Image->bits_per_pixel != 32 || Image->bytes_per_line != Width * 4)
             return nullptr;
         if (ShmBusy)
-            WaitForShmCompletion();
+            WaitForShmRead();
         return reinterpret_cast<TPixel*>(Image->data);
     }
 
@@ -1012,7 +1005,7 @@ struct TX11Display::TState
         if (Count == 0)
             return;
         if (ShmBusy)
-            WaitForShmCompletion();
+            WaitForShmRead();
         if (IoError)
             return;
         // A surface drawn in DrawingMemory is already where the server reads.
@@ -1590,11 +1583,6 @@ struct TX11Display::TState::TMessageBox
 void TX11Display::TState::Handle(XEvent& Ev)
 {
     NoteTime(Ev);
-    if (Ev.type == ShmExtension.CompletionEvent)
-    {
-        ShmBusy = false;
-        return;
-    }
     // Protocol traffic is answered whichever window it is for.
     switch (Ev.type)
     {
