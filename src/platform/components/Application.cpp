@@ -1,7 +1,6 @@
 #include "platform/components/Application.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "platform/components/Form.h"
 #include "platform/components/Screen.h"
@@ -57,9 +56,8 @@ void TApplication::Run()
     // Late enough for the server and a window manager to have shown the frame, too early for
     // a user to have done anything.
     constexpr int FontCheckDelayMs = 10;
-    const auto Check = std::make_shared<int>(0);
-    *Check = SetTimer(FontCheckDelayMs, [this, Check] {
-        KillTimer(*Check);
+    FFontCheckTimer = SetTimer(FontCheckDelayMs, [this] {
+        KillTimer(FFontCheckTimer);
         CheckTrustedFonts();
     });
     while (!FTerminated)

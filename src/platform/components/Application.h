@@ -116,6 +116,7 @@ private:
     TInputEvent FCurrentEvent;
     std::vector<TTimerEntry> FTimers;
     int FNextTimerId = 1;
+    int FFontCheckTimer = 0;    // Run's one-shot check of the fonts taken on trust
 };
 
 extern TApplication* Application;
