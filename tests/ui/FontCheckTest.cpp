@@ -4,9 +4,6 @@
 // is a fresh process (tuvelka_window_probe), against a cache folder of the test's own.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -72,13 +69,7 @@ TEST_F(FontCheckAfterFirstFrame, ShowsWhatFreshAnswersShowOnceChecked)
     };
     const TCase Cases[] = {
         {"nothing changed", [](FontCheckAfterFirstFrame&) {}, false},
-        {"configuration edited, the same answers", [](FontCheckAfterFirstFrame& T) {
-             struct stat Info{};
-             ASSERT_EQ(stat((T.Dir + "/fonts.conf").c_str(), &Info), 0);
-             timespec Times[2] = {Info.st_atim, Info.st_mtim};
-             Times[1].tv_sec += 1;
-             ASSERT_EQ(utimensat(AT_FDCWD, (T.Dir + "/fonts.conf").c_str(), Times, 0), 0);
-         }, false},
+        {"configuration edited, the same answers", [](FontCheckAfterFirstFrame& T) { Touch(T.Dir + "/fonts.conf"); }, false},
         {"a rule now puts every name on a wider face", [](FontCheckAfterFirstFrame& T) {
              WriteFile(T.Dir + "/conf.d/50-mono.conf",
                        "<?xml version=\"1.0\"?>\n<fontconfig>\n  <match target=\"pattern\">\n"

@@ -4,8 +4,6 @@
 // fontconfig was initialised at all.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -35,16 +33,6 @@ const std::string ProgramCacheHome = [] {
     });
     return Dir;
 }();
-
-// Moves a file's modification time a second on, as an edit would (the size stays).
-void Touch(const std::string& Path)
-{
-    struct stat Info{};
-    ASSERT_EQ(stat(Path.c_str(), &Info), 0) << Path;
-    timespec Times[2] = {Info.st_atim, Info.st_mtim};
-    Times[1].tv_sec += 1;
-    ASSERT_EQ(utimensat(AT_FDCWD, Path.c_str(), Times, 0), 0) << Path;
-}
 
 // The two faces the window asks for at start, requested by a fresh process.
 TProbeRun Probe(const TEnvironment& Changes)

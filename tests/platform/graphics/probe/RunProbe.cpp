@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -133,4 +136,13 @@ std::string ReadFile(const std::string& Path)
     std::ostringstream Text;
     Text << File.rdbuf();
     return Text.str();
+}
+
+void Touch(const std::string& Path)
+{
+    struct stat Info{};
+    ASSERT_EQ(stat(Path.c_str(), &Info), 0) << Path;
+    timespec Times[2] = {Info.st_atim, Info.st_mtim};
+    Times[1].tv_sec += 1;
+    ASSERT_EQ(utimensat(AT_FDCWD, Path.c_str(), Times, 0), 0) << Path;
 }

@@ -32,3 +32,5 @@ TProbeRun RunProbeProgram(const std::string& Program, const TEnvironment& Change
 std::string MakeTempDir();
 void WriteFile(const std::string& Path, const std::string& Bytes);
 std::string ReadFile(const std::string& Path);
+// Moves a file's modification time a second on, as an edit would (the size stays).
+void Touch(const std::string& Path);
