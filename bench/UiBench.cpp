@@ -109,6 +109,40 @@ void ArrowClickToPixels(benchmark::State& State)
         State.SkipWithError("the clicks did not step the weight: the arrow is not where the benchmark presses");
 }
 
+// The press alone, as after the idle between two clicks on this kind of machine, where the
+// caches hold nothing of the program any more: before each press 64 MiB are written, more than
+// every cache level. The window draws in the display's memory, as in the shared image. Only the
+// press is timed: from the event taken to its pixels presented.
+void ArrowPressCold(benchmark::State& State)
+{
+    TShownWindow W;
+    W.Display.SetOffersDrawingMemory(true);
+    MainForm->Invalidate();
+    W.App->ProcessMessages();
+    TUpDown& UpDown = *MainForm->UpdWeight;
+    const TPoint Upper = UpDown.ClientToWindow({UpDown.Width() / 2, UpDown.Height() / 4});
+    const TPoint Lower = UpDown.ClientToWindow({UpDown.Width() / 2, UpDown.Height() * 3 / 4});
+    std::vector<std::uint64_t> Sweep(64 << 20 >> 3);
+    bool Up = true;
+    std::uint64_t Round = 0;
+    for (auto _ : State)
+    {
+        const TPoint Point = Up ? Upper : Lower;
+        for (std::size_t I = 0; I < Sweep.size(); I += 8)
+            Sweep[I] = Round;
+        ++Round;
+        PostMouse(W.Display, ekMouseDown, Point);
+        const std::int64_t Begin = MonotonicNs();
+        W.App->ProcessMessages();
+        const std::int64_t End = MonotonicNs();
+        State.SetIterationTime(static_cast<double>(End - Begin) / 1e9);
+        PostMouse(W.Display, ekMouseUp, Point);
+        W.App->ProcessMessages();
+        Up = !Up;
+    }
+    benchmark::DoNotOptimize(Sweep.data());
+}
+
 // Building the window from TMAINFORM and tearing it down again, with the application in place.
 void BuildWindow(benchmark::State& State)
 {
@@ -297,6 +331,7 @@ int FirstFrameChild(const std::string& Mode, int Descriptor)
 
 BENCHMARK(GaugeRefresh)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ArrowClickToPixels)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ArrowPressCold)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BuildWindow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StartUpWarm)->Unit(benchmark::kMicrosecond);
 // Medians over single fresh-process runs; the mean would let one slow start skew the figure.
