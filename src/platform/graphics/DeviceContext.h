@@ -62,7 +62,12 @@ public:
     const TPenAttributes& Pen() const { return FPen; }
     void SetBrush(const TBrushAttributes& Brush) { FBrush = Brush; }
     const TBrushAttributes& Brush() const { return FBrush; }
-    void SetFont(std::shared_ptr<const TFontFace> Font) { FFont = std::move(Font); }
+    // Every canvas operation selects its font again; the same face costs no reference count.
+    void SetFont(const std::shared_ptr<const TFontFace>& Font)
+    {
+        if (FFont != Font)
+            FFont = Font;
+    }
     const std::shared_ptr<const TFontFace>& Font() const { return FFont; }
     void SetTextColor(TColor Color) { FTextColor = Color; }
     TColor TextColor() const { return FTextColor; }
