@@ -52,8 +52,10 @@ struct TShownWindow
     THeadlessDisplay Display;
     std::unique_ptr<TApplication> App;
 
-    TShownWindow()
+    // With OffersDrawingMemory the window draws in the display's memory, as in the X11 shared image.
+    explicit TShownWindow(bool OffersDrawingMemory = false)
     {
+        Display.SetOffersDrawingMemory(OffersDrawingMemory);
         App = std::make_unique<TApplication>(Display);
         App->SetTitle("Tuvelka");
         App->CreateForm(MainForm);
@@ -115,10 +117,9 @@ void ArrowClickToPixels(benchmark::State& State)
 // press is timed: from the event taken to its pixels presented.
 void ArrowPressCold(benchmark::State& State)
 {
-    TShownWindow W;
-    W.Display.SetOffersDrawingMemory(true);
-    MainForm->Invalidate();
-    W.App->ProcessMessages();
+    TShownWindow W(true);
+    if (W.Display.DrawingMemory(MainForm->Width(), MainForm->Height()) != MainForm->Surface().Data())
+        State.SkipWithError("the window does not draw in the display's memory");
     TUpDown& UpDown = *MainForm->UpdWeight;
     const TPoint Upper = UpDown.ClientToWindow({UpDown.Width() / 2, UpDown.Height() / 4});
     const TPoint Lower = UpDown.ClientToWindow({UpDown.Width() / 2, UpDown.Height() * 3 / 4});
