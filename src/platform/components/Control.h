@@ -118,6 +118,9 @@ public:
     // Whether the control has a window of its own (windowed controls paint above the graphic
     // children of their parent).
     virtual bool IsWindowed() const { return false; }
+    // Whether Paint covers every pixel of the control's rectangle; what lies under such a
+    // windowed control is not painted.
+    virtual bool Opaque() const { return false; }
     // Whether the control is a form: the walks up to the window ask it at every level, where a
     // cast would cost a type-name comparison each.
     virtual bool IsForm() const { return false; }

@@ -445,14 +445,29 @@ void TForm::PaintControl(TWinControl& Control, const TRect& Clip, TDeviceContext
     const TRect Area = Control.WindowRect().Intersect(Clip);
     if (Area.IsEmpty())
         return;
-    PaintFace(Control, Area, Context);
-    for (int I = 0; I < Control.ControlCount(); ++I)
+    // A windowed child that paints all of its rectangle and holds the whole area hides the
+    // face and the graphic children there, and the windowed children below it: painting starts
+    // with it. Each pass over cold memory costs a click time.
+    int First = -1;
+    for (int I = Control.ControlCount() - 1; I >= 0 && First < 0; --I)
     {
-        TControl* Child = Control.Controls(I);
-        if (!Child->IsWindowed() && Child->Visible())
-            PaintFace(*Child, Area, Context);
+        const TControl* Child = Control.Controls(I);
+        if (Child->IsWindowed() && Child->Visible() && Child->Opaque() &&
+            Child->WindowRect().Intersect(Area) == Area)
+            First = I;
     }
-    for (int I = 0; I < Control.ControlCount(); ++I)
+    if (First < 0)
+    {
+        First = 0;
+        PaintFace(Control, Area, Context);
+        for (int I = 0; I < Control.ControlCount(); ++I)
+        {
+            TControl* Child = Control.Controls(I);
+            if (!Child->IsWindowed() && Child->Visible())
+                PaintFace(*Child, Area, Context);
+        }
+    }
+    for (int I = First; I < Control.ControlCount(); ++I)
     {
         TControl* Child = Control.Controls(I);
         if (Child->IsWindowed() && Child->Visible())

@@ -31,6 +31,7 @@ public:
 
 protected:
     void Paint() override;
+    bool Opaque() const override { return true; }
 
 private:
     std::string FCaption;

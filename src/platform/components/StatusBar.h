@@ -27,6 +27,7 @@ public:
 
 protected:
     void Paint() override;
+    bool Opaque() const override { return true; }
 
 private:
     bool FSimplePanel = false;

@@ -123,6 +123,7 @@ public:
     TNotifyEvent OnChange;
 
     void Paint() override;
+    bool Opaque() const override { return true; }
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;

@@ -90,6 +90,7 @@ public:
     TUDChangingEvent OnChanging;
 
     void Paint() override;
+    bool Opaque() const override { return true; }
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;

@@ -186,6 +186,10 @@ TEST(PaintCycleTest, RepaintedPartEqualsAFullPaintByteForByte)
         {"the edit and its up-down", {20, 35, 100, 60}},
         {"the status bar text", {0, 212, 120, 229}},
         {"track bar and labels", {30, 150, 260, 205}},
+        // Inside one windowed control: nothing under it is painted.
+        {"inside the weight's edit", {28, 92, 90, 104}},
+        {"inside the panel, the gauge", {150, 22, 254, 126}},
+        {"inside the status bar", {100, 214, 200, 226}},
     };
     for (const auto& Case : Cases)
     {
@@ -200,6 +204,51 @@ TEST(PaintCycleTest, RepaintedPartEqualsAFullPaintByteForByte)
         EXPECT_EQ(Difference.Count, 0) << "first at " << Difference.First.X << "," << Difference.First.Y;
         EXPECT_EQ(CompareSurfaces(Full, H.Display().Presented()).Count, 0);
     }
+}
+
+// A windowed control that paints all of its rectangle hides what lies under it: a paint box
+// the panel covers is not painted for a part inside the panel, and is for a part beyond it.
+TEST(PaintCycleTest, NothingUnderAnOpaqueWindowedControlIsPainted)
+{
+    THarness H;
+    H.LoadForm(R"(object CoverForm: TForm
+  ClientWidth = 200
+  ClientHeight = 150
+  object PbxUnder: TPaintBox
+    Left = 10
+    Top = 10
+    Width = 100
+    Height = 100
+  end
+  object PnlOver: TPanel
+    Left = 20
+    Top = 20
+    Width = 60
+    Height = 60
+  end
+end
+)");
+    auto& Box = H.Find<TPaintBox>("PbxUnder");
+    int Paints = 0;
+    Box.OnPaint = [&](TObject*) {
+        ++Paints;
+        Box.Canvas().Brush().SetColor(clRed);
+        Box.Canvas().FillRect(Box.ClientRect());
+    };
+    H.Show();
+    ASSERT_GT(Paints, 0);
+    const int Shown = Paints;
+
+    H.Form().InvalidateWindowRect({30, 30, 70, 70});
+    H.Process();
+    EXPECT_EQ(Paints, Shown) << "the box was painted under the panel";
+    EXPECT_EQ(H.Pixel({50, 50}), ColorToRGB(clBtnFace)) << "the panel's face";
+
+    H.Form().InvalidateWindowRect({30, 30, 90, 70});
+    H.Process();
+    EXPECT_EQ(Paints, Shown + 1) << "the part beyond the panel needs the box";
+    EXPECT_EQ(H.Pixel({85, 50}), clRed);
+    EXPECT_EQ(H.Pixel({50, 50}), ColorToRGB(clBtnFace));
 }
 
 // An exposed part is sent again from the surface, which keeps the last frame: pixels changed
