@@ -447,7 +447,7 @@ void TForm::PaintControl(TWinControl& Control, const TRect& Clip, TDeviceContext
         return;
     // A windowed child that paints all of its rectangle and holds the whole area hides the
     // face and the graphic children there, and the windowed children below it: painting starts
-    // with it. Each pass over cold memory costs a click time.
+    // with it. After idling every pass over the pixels reads memory gone cold.
     int First = -1;
     for (int I = Control.ControlCount() - 1; I >= 0 && First < 0; --I)
     {
