@@ -101,29 +101,33 @@ void TApplication::DispatchEvent(const TInputEvent& Event)
     FCurrentEvent = TInputEvent{};
 }
 
-void TApplication::UpdateForms()
+template <class TAction>
+void TApplication::ForEachForm(TAction Action)
 {
     for (int I = 0; I < ComponentCount(); ++I)
         if (auto* Form = dynamic_cast<TForm*>(Components(I)))
+            Action(*Form);
+}
+
+void TApplication::UpdateForms()
+{
+    ForEachForm([this](TForm& Form) {
+        try
         {
-            try
-            {
-                Form->UpdateWindow();
-            }
-            catch (...)
-            {
-                HandleException(std::current_exception());
-            }
+            Form.UpdateWindow();
         }
+        catch (...)
+        {
+            HandleException(std::current_exception());
+        }
+    });
 }
 
 void TApplication::CheckTrustedFonts()
 {
     if (CheckTrustedFontMatches())
         return;
-    for (int I = 0; I < ComponentCount(); ++I)
-        if (auto* Form = dynamic_cast<TForm*>(Components(I)))
-            Form->FontsReplaced();
+    ForEachForm([](TForm& Form) { Form.FontsReplaced(); });
 }
 
 void TApplication::HandleException(const std::exception& Error)
@@ -205,7 +209,3 @@ void TApplication::FireDueTimers()
     }
 }
 
-TForm* TApplication::AsForm(TComponent* Component)
-{
-    return dynamic_cast<TForm*>(Component);
-}

@@ -105,7 +105,9 @@ private:
     };
 
     void AddForm(std::unique_ptr<TComponent> Form, TForm* AsForm);
-    static TForm* AsForm(TComponent* Component);
+    // Calls Action for every form among the components, in order.
+    template <class TAction>
+    void ForEachForm(TAction Action);
 
     TDisplay& FDisplay;
     std::unique_ptr<TScreen> FScreen;
