@@ -492,7 +492,9 @@ TEST_P(TerminationSignal, EndsTheProgramWithCodeZero)
         ASSERT_TRUE(Wm->WaitForLine("READY", 5000)) << Wm->Stderr();
         Started = std::make_unique<TProcess>(std::vector<std::string>{ProgramPath()}, OnDisplay(*Server));
         Program = Started.get();
-        ASSERT_TRUE(Wm->WaitForLine("MAPREQUEST", 10000));
+        ASSERT_TRUE(Wm->WaitForLine("MAPREQUEST", 10000))
+            << "the program " << (Program->WaitExit(0) ? "ended with " + std::to_string(*Program->WaitExit(0)) : "runs")
+            << "; its errors: " << Program->Stderr() << "; the window manager's: " << Wm->Stderr();
     }
     else
     {
@@ -522,8 +524,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, TerminationSignal,
                          });
 
 // A signal is a normal end too (a session going down sends one): a clipboard manager that answers
-// has to get the text, as it does when the window is closed. Disabled while the display layer ends
-// the hand-over as soon as the signal has ended the session; enable it with that fix.
+// has to get the text, as it does when the window is closed.
 TEST(TerminationSignalClipboard, HandsTheClipboardToTheManager)
 {
     TProgramSession Session(wmkOpenbox);

@@ -92,7 +92,9 @@ public:
                 Handle(Ev);
             }
             MapDue();
-            XFlush(FDpy);
+            // Flushing reads what has come into Xlib's queue, where poll cannot see it.
+            if (XPending(FDpy) > 0)
+                continue;
             pollfd Fds[2] = {{ConnectionNumber(FDpy), POLLIN, 0}, {SignalPipe[0], POLLIN, 0}};
             if (poll(Fds, 2, NextTimeoutMs()) < 0 && errno != EINTR)
                 return 1;
