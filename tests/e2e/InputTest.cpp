@@ -1,7 +1,6 @@
 // The window driven by the keyboard and the pointer, read back through the clipboard and the
 // pixels on the screen.
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -11,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramSession.h"
+#include "e2e/support/ProcessInfo.h"
 
 using ::testing::Contains;
 
@@ -27,17 +27,6 @@ std::string CopyWeight(TProgramSession& S)
 {
     S.Keys({"shift+Tab", "Tab"});
     return S.Copy();
-}
-
-// Voluntary and involuntary context switches of a single-threaded process so far.
-long ContextSwitches(pid_t Pid)
-{
-    std::ifstream Status("/proc/" + std::to_string(Pid) + "/status");
-    long Total = 0;
-    for (std::string Line; std::getline(Status, Line);)
-        if (Line.rfind("voluntary_ctxt_switches:", 0) == 0 || Line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-            Total += std::stol(Line.substr(Line.find(':') + 1));
-    return Total;
 }
 
 TEST(InputTest, FocusStartsInTheHeightAndTabCyclesThroughTheEdits)

@@ -3,9 +3,21 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "e2e/support/ProcessInfo.h"
+
 std::string ProgramPath()
 {
     return TUVELKA_PROGRAM;
+}
+
+std::string HostileWmPath()
+{
+    return ExecutableFolder() + "tuvelka_hostile_wm";
+}
+
+std::vector<TEnvChange> OnDisplay(const TXServer& Server)
+{
+    return {Server.DisplayEnv()};
 }
 
 const char* WindowManagerName(TWindowManagerKind Kind)

@@ -37,7 +37,11 @@ constexpr std::uint32_t Yellow = 0xFFFF00;
 constexpr std::uint32_t Red = 0xFF0000;
 
 std::string ProgramPath();
+// The deliberately unfriendly window manager of the fault tests, built next to this test program.
+std::string HostileWmPath();
 const char* WindowManagerName(TWindowManagerKind Kind);
+// The environment of a program started on Server.
+std::vector<TEnvChange> OnDisplay(const TXServer& Server);
 
 class TProgramSession
 {

@@ -6,10 +6,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/graphics/probe/RunProbe.h"
+#include "support/Files.h"
+#include "support/ProbeRun.h"
+#include "support/TempFolder.h"
 
 namespace
 {
@@ -21,16 +24,12 @@ class FontCheckAfterFirstFrame : public ::testing::Test
 public:
     void SetUp() override
     {
-        Dir = MakeTempDir();
+        Folder = std::make_unique<TTempFolder>();
+        Dir = Folder->Path();
         fs::create_directories(Dir + "/conf.d");
         WriteFile(Dir + "/fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig>\n  <include>/etc/fonts/fonts.conf</include>\n"
                                        "  <include ignore_missing=\"yes\">" + Dir + "/conf.d</include>\n</fontconfig>\n");
         Env = {{"XDG_CACHE_HOME", Dir + "/cache"}, {"HOME", Dir}, {"FONTCONFIG_FILE", Dir + "/fonts.conf"}};
-    }
-    void TearDown() override
-    {
-        std::error_code Ignored;
-        fs::remove_all(Dir, Ignored);
     }
     TProbeRun Start(const std::vector<std::string>& Options) { return RunProbeProgram(TUVELKA_WINDOW_PROBE, Env, Options); }
     // The frame of a start with no cache at all: fontconfig's own answers.
@@ -45,6 +44,7 @@ public:
         return Run.Faces;
     }
 
+    std::unique_ptr<TTempFolder> Folder;    // a fresh one at every SetUp
     std::string Dir;
     TEnvironment Env;
 };

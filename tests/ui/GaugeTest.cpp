@@ -25,7 +25,7 @@ TEST(Gauge, InitialPicture)
     EXPECT_LE(std::abs((Ink.Left + Ink.Right) / 2 - (R.Left + 50)), 2);
     EXPECT_LE(std::abs((Ink.Top + Ink.Bottom) / 2 - (R.Top + 50)), 4);
     EXPECT_EQ(W.H.StatusText(), "Normaali paino");
-    EXPECT_EQ(CompareGauge(W, ExpectedGauge(100, 100, 24)), "");
+    EXPECT_EQ(GaugeShows(W, 24), "");
 }
 
 // Each class: fill, number colour and text; only the mild class draws black digits.
@@ -52,7 +52,7 @@ TEST(Gauge, ClassColoursAndTexts)
         EXPECT_EQ(W.GaugeCentre(), C.Fill);
         EXPECT_FALSE(InkBox(W.H, W.GaugeInside(), C.Number, C.Fill).IsEmpty());
         EXPECT_EQ(W.H.StatusText(), C.Text);
-        EXPECT_EQ(CompareGauge(W, ExpectedGauge(100, 100, C.Index)), "");
+        EXPECT_EQ(GaugeShows(W, C.Index), "");
     }
 }
 
@@ -84,7 +84,7 @@ TEST(Gauge, FollowsTheBoxSize)
         Box.SetBounds(Box.Left(), Box.Top(), B.Width, B.Height);
         W.H.Click(W.UpperArrow(*W.Form.UpdHeight));
         W.H.Click(W.LowerArrow(*W.Form.UpdHeight));
-        EXPECT_EQ(CompareGauge(W, ExpectedGauge(B.Width, B.Height, 24)), "");
+        EXPECT_EQ(GaugeShows(W, 24), "");
         const TRect R = W.GaugeRect();
         if (B.CellInside)
         {
@@ -128,8 +128,7 @@ TEST(Gauge, HigherDensities)
         EXPECT_EQ(W.Form.PbxResult->Canvas().Font().Height(), -C.CharacterHeight);
         const auto Face48 = GetFont({"Arial", -C.CharacterHeight, 0});
         EXPECT_EQ(Face48->Metrics().Height - Face48->Metrics().InternalLeading, C.CharacterHeight);
-        const TRect R = W.GaugeRect();
-        EXPECT_EQ(CompareGauge(W, ExpectedGauge(R.Width(), R.Height(), 24, C.PixelsPerInch)), "");
+        EXPECT_EQ(GaugeShows(W, 24, C.PixelsPerInch), "");
         EXPECT_EQ(W.H.StatusText(), "Normaali paino");
     }
 }

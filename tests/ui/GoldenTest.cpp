@@ -1,6 +1,6 @@
 // Whole-window pictures, compared with the committed PNGs in golden/ with a small tolerance (so
 // a different FreeType build's antialiasing does not fail them, while a moved edge does).
-// TUVELKA_UPDATE_GOLDEN=1 writes them anew from the current build.
+// TUVELKA_UPDATE_GOLDEN=1 writes them anew from the current build, and reports the tests skipped.
 #include "MainWindowFixture.h"
 
 #include <cstdlib>
@@ -21,8 +21,9 @@ void ExpectGolden(TMainWindow& W, const std::string& Name)
     const char* Update = std::getenv("TUVELKA_UPDATE_GOLDEN");
     if (Update != nullptr && std::string(Update) == "1")
     {
+        // A run that writes the pictures compares nothing, so it must not count as a pass.
         WritePng(Path, Shown);
-        return;
+        GTEST_SKIP() << Path << " written anew from this build; nothing compared";
     }
     ASSERT_TRUE(std::filesystem::exists(Path)) << Path << " is missing; TUVELKA_UPDATE_GOLDEN=1 writes it";
     const TSurfaceDifference D = CompareSurfaces(ReadPng(Path), Shown, Tolerance);

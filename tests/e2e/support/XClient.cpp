@@ -404,3 +404,69 @@ unsigned long TXClient::CreateWindow(const std::string& Name, int X, int Y, int 
     XSync(FDisplay, False);
     return W;
 }
+
+unsigned long TXClient::CreateBareWindow(int X, int Y, int Width, int Height, bool OverrideRedirect, std::uint32_t Rgb)
+{
+    XSetWindowAttributes Attributes{};
+    Attributes.override_redirect = OverrideRedirect ? True : False;
+    Attributes.background_pixel = Rgb;
+    const ::Window W = XCreateWindow(FDisplay, DefaultRootWindow(FDisplay), X, Y, static_cast<unsigned>(Width),
+                                     static_cast<unsigned>(Height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                     CWOverrideRedirect | CWBackPixel, &Attributes);
+    XSync(FDisplay, False);
+    return W;
+}
+
+void TXClient::MapRaised(unsigned long Window)
+{
+    XMapRaised(FDisplay, Window);
+    XSync(FDisplay, False);
+}
+
+void TXClient::DestroyWindow(unsigned long Window)
+{
+    XDestroyWindow(FDisplay, Window);
+    XSync(FDisplay, False);
+}
+
+void TXClient::SetPropertyLongs(unsigned long Window, const std::string& Name, const std::string& Type,
+                                const std::vector<long>& Longs)
+{
+    XChangeProperty(FDisplay, Window, Atom(Name), Atom(Type), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(Longs.data()), static_cast<int>(Longs.size()));
+    XSync(FDisplay, False);
+}
+
+void TXClient::SetPropertyBytes(unsigned long Window, const std::string& Name, const std::string& Type,
+                                const std::string& Bytes)
+{
+    XChangeProperty(FDisplay, Window, Atom(Name), Atom(Type), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(Bytes.data()), static_cast<int>(Bytes.size()));
+    XSync(FDisplay, False);
+}
+
+std::optional<unsigned long> TXClient::RequestClipboard(unsigned long Requestor, unsigned long Target,
+                                                        unsigned long Property, unsigned long When, bool Wait)
+{
+    XConvertSelection(FDisplay, Atom("CLIPBOARD"), Target, Property, Requestor, When);
+    XSync(FDisplay, False);
+    if (!Wait)
+        return std::nullopt;
+    XEvent Ev;
+    if (!WaitUntil([&] { return XCheckTypedWindowEvent(FDisplay, Requestor, SelectionNotify, &Ev) != 0; }, 5000, 2))
+        return std::nullopt;
+    return Ev.xselection.property;
+}
+
+void TXClient::SendDelete(unsigned long Window)
+{
+    XEvent Ev{};
+    Ev.xclient.type = ClientMessage;
+    Ev.xclient.window = Window;
+    Ev.xclient.message_type = Atom("WM_PROTOCOLS");
+    Ev.xclient.format = 32;
+    Ev.xclient.data.l[0] = static_cast<long>(Atom("WM_DELETE_WINDOW"));
+    Ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(FDisplay, Window, False, NoEventMask, &Ev);
+    XSync(FDisplay, False);
+}

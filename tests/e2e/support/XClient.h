@@ -93,6 +93,28 @@ public:
     // a user-specified position, so a window manager puts it where asked. Lives until the client closes.
     unsigned long CreateWindow(const std::string& Name, int X, int Y, int Width, int Height, std::uint32_t Rgb);
 
+    // Requests no polite client makes, for the fault tests. Each is synchronous: when it returns,
+    // the server has it.
+    //
+    // A window of our own, not mapped: a requestor, or with OverrideRedirect and Rgb a cover that
+    // no window manager moves.
+    unsigned long CreateBareWindow(int X = 0, int Y = 0, int Width = 1, int Height = 1, bool OverrideRedirect = false,
+                                   std::uint32_t Rgb = 0);
+    void MapRaised(unsigned long Window);
+    void DestroyWindow(unsigned long Window);
+    // Any property on any of our windows, of any type: lists of longs (format 32) or bytes.
+    void SetPropertyLongs(unsigned long Window, const std::string& Name, const std::string& Type,
+                          const std::vector<long>& Longs);
+    void SetPropertyBytes(unsigned long Window, const std::string& Name, const std::string& Type,
+                          const std::string& Bytes);
+    // Asks the owner of CLIPBOARD for Target into Property (an atom, 0 for None) of Requestor, at
+    // time When (0 for CurrentTime). With Wait, the property the SelectionNotify names (0 when
+    // refused); nullopt when no answer came, or without Wait.
+    std::optional<unsigned long> RequestClipboard(unsigned long Requestor, unsigned long Target, unsigned long Property,
+                                                  unsigned long When = 0, bool Wait = true);
+    // WM_DELETE_WINDOW as a window manager sends it when the user closes the window.
+    void SendDelete(unsigned long Window);
+
 private:
     TSelectionReply WaitSelection(const std::string& Selection, const std::string& Target, unsigned long Property,
                                   int TimeoutMs);

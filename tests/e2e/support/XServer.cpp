@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "e2e/support/XClient.h"
+#include "support/TempFolder.h"
 
 TXServer::TXServer(int Width, int Height)
 {
@@ -57,11 +58,8 @@ TWindowManager::TWindowManager(const TXServer& Server, TWindowManagerKind Kind)
     if (Kind == wmkOpenbox)
     {
         // openbox announces itself before it handles MapRequest; its startup command runs after.
-        char Template[] = "/tmp/tuvelka-wm-XXXXXX";
-        if (mkdtemp(Template) == nullptr)
-            throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
-        FDirectory = Template;
-        const std::string ReadyFile = FDirectory + "/READY";
+        FFolder = std::make_unique<TTempFolder>();
+        const std::string ReadyFile = *FFolder / "READY";
         FProcess = std::make_unique<TProcess>(
             std::vector<std::string>{"openbox", "--sm-disable", "--startup", "touch " + ReadyFile},
             std::vector<TEnvChange>{Server.DisplayEnv()});
@@ -83,11 +81,6 @@ TWindowManager::TWindowManager(const TXServer& Server, TWindowManagerKind Kind)
 TWindowManager::~TWindowManager()
 {
     FProcess->Kill();
-    if (!FDirectory.empty())
-    {
-        unlink((FDirectory + "/READY").c_str());
-        rmdir(FDirectory.c_str());
-    }
 }
 
 TCommandResult RunOn(const TXServer& Server, const std::vector<std::string>& Argv, int TimeoutMs)

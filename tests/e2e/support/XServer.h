@@ -7,6 +7,8 @@
 
 #include "e2e/support/Process.h"
 
+class TTempFolder;
+
 class TXServer
 {
 public:
@@ -36,8 +38,8 @@ public:
     ~TWindowManager();
 
 private:
+    std::unique_ptr<TTempFolder> FFolder;    // openbox's, declared first so the process ends before it goes
     std::unique_ptr<TProcess> FProcess;
-    std::string FDirectory;
 };
 
 // Runs one of the command-line X tools (xdotool, xprop, wmctrl, xclip, xrdb) on the server.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,23 +17,13 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/FontMatchCache.h"
 #include "platform/graphics/probe/RunProbe.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
 
 namespace
 {
 
 namespace fs = std::filesystem;
-
-// Every font request of this test program (the other graphics tests included) records its
-// answers in a folder of its own, never in the user's cache.
-const std::string ProgramCacheHome = [] {
-    const std::string Dir = MakeTempDir();
-    setenv("XDG_CACHE_HOME", Dir.c_str(), 1);
-    std::atexit([] {
-        std::error_code Ignored;
-        fs::remove_all(std::getenv("XDG_CACHE_HOME"), Ignored);
-    });
-    return Dir;
-}();
 
 // The two faces the window asks for at start, requested by a fresh process.
 TProbeRun Probe(const TEnvironment& Changes)
@@ -47,14 +38,10 @@ class FontMatchCacheStart : public ::testing::Test
 public:
     void SetUp() override
     {
-        Dir = MakeTempDir();
+        Folder = std::make_unique<TTempFolder>();
+        Dir = Folder->Path();
         CachePath = Dir + "/cache/tuvelka/fontmatch-v2";
         Env = {{"XDG_CACHE_HOME", Dir + "/cache"}, {"HOME", Dir}};
-    }
-    void TearDown() override
-    {
-        std::error_code Ignored;
-        fs::remove_all(Dir, Ignored);
     }
     TProbeRun Reference()
     {
@@ -72,6 +59,7 @@ public:
         Env["FONTCONFIG_FILE"] = Dir + "/fonts.conf";
     }
 
+    std::unique_ptr<TTempFolder> Folder;    // a fresh one at every SetUp
     std::string Dir;
     std::string CachePath;
     TEnvironment Env;
@@ -181,7 +169,8 @@ class FontMatchCacheFile : public ::testing::Test
 public:
     void SetUp() override
     {
-        Dir = MakeTempDir();
+        Folder = std::make_unique<TTempFolder>();
+        Dir = Folder->Path();
         Path = Dir + "/cache/fontmatch-v2";
         Dependency = Dir + "/fonts.conf";
         FaceFile = Dir + "/Face.ttf";
@@ -199,11 +188,6 @@ public:
         Odd.Embolden = true;
         Odd.Matrix = {0x10000, 0x3333, 0, 0x10000};
     }
-    void TearDown() override
-    {
-        std::error_code Ignored;
-        fs::remove_all(Dir, Ignored);
-    }
     // The library as the loader would report it at the time of the save.
     TLibraryIdentity Library() const { return {LibraryFile, StateOf(LibraryFile)}; }
     bool SaveBoth()
@@ -214,6 +198,7 @@ public:
         return Cache.Save(Path, Library(), {Dependency, Dir + "/missing.conf"});
     }
 
+    std::unique_ptr<TTempFolder> Folder;    // a fresh one at every SetUp
     std::string Dir, Path, Dependency, FaceFile, LibraryFile;
     TFontMatch Regular, Odd;
 };

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "platform/graphics/FontMatchCache.h"
 #include "platform/graphics/GlyphCache.h"
 #include "platform/graphics/probe/RunProbe.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
 
 namespace
 {
@@ -121,14 +124,10 @@ class GlyphCacheStart : public ::testing::Test
 public:
     void SetUp() override
     {
-        Dir = MakeTempDir();
+        Folder = std::make_unique<TTempFolder>();
+        Dir = Folder->Path();
         GlyphPath = Dir + "/cache/tuvelka/glyphs-v1";
         Env = {{"XDG_CACHE_HOME", Dir + "/cache"}, {"HOME", Dir}};
-    }
-    void TearDown() override
-    {
-        std::error_code Ignored;
-        fs::remove_all(Dir, Ignored);
     }
     // fontconfig's and FreeType's own answer for the same environment, with no cache at all.
     TProbeRun Reference(const std::vector<std::string>& Arguments = WindowFaces)
@@ -145,6 +144,7 @@ public:
         ASSERT_FALSE(RunProbe(Env, Arguments).FreeType) << "the glyph cache did not hold";
     }
 
+    std::unique_ptr<TTempFolder> Folder;    // a fresh one at every SetUp
     std::string Dir;
     std::string GlyphPath;
     TEnvironment Env;
@@ -334,7 +334,8 @@ class GlyphCacheFile : public ::testing::Test
 public:
     void SetUp() override
     {
-        Dir = MakeTempDir();
+        Folder = std::make_unique<TTempFolder>();
+        Dir = Folder->Path();
         Path = Dir + "/cache/glyphs-v1";
         FaceFile = Dir + "/Face.ttf";
         OtherFaceFile = Dir + "/Other.ttf";
@@ -342,11 +343,6 @@ public:
         WriteFile(FaceFile, "face bytes");
         WriteFile(OtherFaceFile, "other face bytes");
         WriteFile(LibraryFile, "library bytes");
-    }
-    void TearDown() override
-    {
-        std::error_code Ignored;
-        fs::remove_all(Dir, Ignored);
     }
     TGlyphCacheFace Face(int CharacterHeight, const std::string& File) const
     {
@@ -403,6 +399,7 @@ public:
         return ::testing::AssertionSuccess();
     }
 
+    std::unique_ptr<TTempFolder> Folder;    // a fresh one at every SetUp
     std::string Dir, Path, FaceFile, OtherFaceFile, LibraryFile;
 };
 

@@ -1,19 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 
 #include "platform/graphics/Png.h"
+#include "support/TempFolder.h"
 
 namespace
 {
-
-std::string TempPath(const std::string& Name)
-{
-    return ::testing::TempDir() + "tuvelka-graphics-" + Name;
-}
 
 TSurface Pattern()
 {
@@ -41,19 +36,20 @@ std::string ErrorOf(F&& Action)
 
 TEST(Png, RoundTripKeepsEveryPixel)
 {
-    const std::string Path = TempPath("round-trip.png");
+    const TTempFolder Folder;
+    const std::string Path = Folder / "round-trip.png";
     const TSurface Original = Pattern();
     WritePng(Path, Original);
     const TSurface Read = ReadPng(Path);
     EXPECT_EQ(Read.Width(), 7);
     EXPECT_EQ(Read.Height(), 5);
     EXPECT_EQ(CompareSurfaces(Original, Read).Count, 0);
-    std::remove(Path.c_str());
 }
 
 TEST(Png, WritesOnlyThePartOfTheRectangleInsideTheSurface)
 {
-    const std::string Path = TempPath("part.png");
+    const TTempFolder Folder;
+    const std::string Path = Folder / "part.png";
     const TSurface Original = Pattern();
     WritePng(Path, Original, {4, 3, 20, 20});
     const TSurface Read = ReadPng(Path);
@@ -61,7 +57,6 @@ TEST(Png, WritesOnlyThePartOfTheRectangleInsideTheSurface)
     ASSERT_EQ(Read.Height(), 2);
     EXPECT_EQ(Read.Pixel(0, 0), Original.Pixel(4, 3));
     EXPECT_EQ(Read.Pixel(2, 1), Original.Pixel(6, 4));
-    std::remove(Path.c_str());
 }
 
 TEST(Png, CompareFindsTheChangedPixelWithinTolerance)
@@ -85,15 +80,15 @@ TEST(Png, CompareFindsTheChangedPixelWithinTolerance)
 
 TEST(Png, FailuresNameTheFileAndTheReason)
 {
-    const std::string Missing = TempPath("no-such-file.png");
+    const TTempFolder Folder;
+    const std::string Missing = Folder / "no-such-file.png";
     EXPECT_NE(ErrorOf([&] { ReadPng(Missing); }).find(Missing + ": cannot read PNG"), std::string::npos);
 
-    const std::string NotPng = TempPath("not-a.png");
+    const std::string NotPng = Folder / "not-a.png";
     std::ofstream(NotPng) << "plain text, not an image";
     EXPECT_NE(ErrorOf([&] { ReadPng(NotPng); }).find(NotPng + ": cannot read PNG"), std::string::npos);
-    std::remove(NotPng.c_str());
 
-    const std::string NoDirectory = TempPath("no-such-directory/out.png");
+    const std::string NoDirectory = Folder / "no-such-directory/out.png";
     EXPECT_NE(ErrorOf([&] { WritePng(NoDirectory, Pattern()); }).find(NoDirectory + ": cannot write PNG"), std::string::npos);
     EXPECT_NE(ErrorOf([&] { WritePng(NoDirectory, Pattern(), {10, 10, 20, 20}); }).find("area is empty"), std::string::npos);
 }
