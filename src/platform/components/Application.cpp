@@ -4,7 +4,6 @@
 
 #include "platform/components/Form.h"
 #include "platform/components/Screen.h"
-#include "platform/graphics/Font.h"
 
 TApplication* Application = nullptr;
 
@@ -42,7 +41,7 @@ void TApplication::FormDestroyed(TForm& Form)
 
 void TApplication::Initialize()
 {
-    TrustFontMatchesUntilChecked();
+    // No start-up hook is installed.
 }
 
 void TApplication::Run()
@@ -53,13 +52,6 @@ void TApplication::Run()
     // The first paint goes out with the map rather than after the server's first Expose: with
     // no window manager to redirect the map, the window can show it at once.
     UpdateForms();
-    // Late enough for the server and a window manager to have shown the frame, too early for
-    // a user to have done anything.
-    constexpr int FontCheckDelayMs = 10;
-    FFontCheckTimer = SetTimer(FontCheckDelayMs, [this] {
-        KillTimer(FFontCheckTimer);
-        CheckTrustedFonts();
-    });
     while (!FTerminated)
         HandleMessage();
 }
@@ -121,13 +113,6 @@ void TApplication::UpdateForms()
             HandleException(std::current_exception());
         }
     });
-}
-
-void TApplication::CheckTrustedFonts()
-{
-    if (CheckTrustedFontMatches())
-        return;
-    ForEachForm([](TForm& Form) { Form.FontsReplaced(); });
 }
 
 void TApplication::HandleException(const std::exception& Error)

@@ -36,8 +36,9 @@ public:
 
     TDisplay& Display() { return FDisplay; }
 
-    // The start-up hook of the classic framework. It lets the fonts of earlier runs be used
-    // before what they depend on is checked: Run checks them once the first frame is out.
+    // The start-up hook of the classic framework; none is installed, so it does nothing. The
+    // fonts need no hook: their caches are checked before the first face is handed out, and
+    // the faces do not change while the program runs.
     void Initialize();
 
     // The icon name of the window (what taskbars show) and the caption of error boxes.
@@ -75,11 +76,6 @@ public:
 
     // Paints and presents every form's invalid region.
     void UpdateForms();
-    // Checks the font answers taken on trust since Initialize; when faces changed, every form
-    // is laid out and painted again with the new ones. Run calls it shortly after the first
-    // frame.
-    void CheckTrustedFonts();
-
     // Shows the error box for an escaped exception; the loop goes on.
     void HandleException(const std::exception& Error);
     void HandleException(std::exception_ptr Error);
@@ -118,7 +114,6 @@ private:
     TInputEvent FCurrentEvent;
     std::vector<TTimerEntry> FTimers;
     int FNextTimerId = 1;
-    int FFontCheckTimer = 0;    // Run's one-shot check of the fonts taken on trust
 };
 
 extern TApplication* Application;

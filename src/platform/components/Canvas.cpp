@@ -75,12 +75,8 @@ void TFont::SetPitch(TFontPitch Value)
 
 const std::shared_ptr<const TFontFace>& TFont::Face() const
 {
-    const unsigned Generation = FontGeneration();
-    if (!FFace || FFaceGeneration != Generation)
-    {
+    if (!FFace)
         FFace = GetFont(Request());
-        FFaceGeneration = Generation;
-    }
     return FFace;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/graphics/DeviceContext.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/graphics/TextEncoding.h"
 
 enum TFontPitch { fpDefault, fpVariable, fpFixed };
 
@@ -62,7 +63,6 @@ private:
     TFontStyles FStyle = 0;
     TFontPitch FPitch = fpDefault;
     mutable std::shared_ptr<const TFontFace> FFace;
-    mutable unsigned FFaceGeneration = 0;
 };
 
 class TBrush

@@ -147,9 +147,6 @@ protected:
     // A control that sizes itself (labels, edits) does it here: called after loading, after a
     // font change and after a text change.
     virtual void AdjustSize() {}
-    // The form's faces were replaced and every control has sized itself again: a control
-    // placed after others at loading (an up-down against its edit) places itself again.
-    virtual void FontsReplaced() {}
     void Loaded() override;
     // The parent's font or colour changed: follow it where ParentFont / ParentColor hold.
     void ParentFontChanged();

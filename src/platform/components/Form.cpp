@@ -547,14 +547,3 @@ void TForm::ScaleForDensity(int ScreenPixelsPerInch)
     FTextHeight = Measured;
 }
 
-void TForm::FontsReplaced()
-{
-    ScaleForDensity(FPixelsPerInch);
-    std::vector<TControl*> All;
-    CollectControls(*this, All);
-    for (TControl* C : All)
-        C->FontChanged();
-    for (TControl* C : All)
-        C->FontsReplaced();
-    FontChanged();
-}

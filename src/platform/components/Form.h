@@ -131,10 +131,6 @@ public:
 
     // Scales as described above; the builder calls it after reading, before Loaded.
     void ScaleForDensity(int ScreenPixelsPerInch);
-    // The font layer's faces changed under the controls (FontGeneration moved): scales to the
-    // new text height as the builder would have, sizes every control to its text again and
-    // repaints all of it.
-    void FontsReplaced();
 
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;

@@ -98,7 +98,6 @@ public:
 
 protected:
     void Loaded() override;
-    void FontsReplaced() override { AlignToAssociate(); }
 
 private:
     friend class TEdit;

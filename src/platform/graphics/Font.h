@@ -14,10 +14,13 @@
 // descender rounded down to whole pixels (Liberation Sans at 11 px: 10 + 3 = 13). Glyphs use
 // FreeType's default hinting and are rendered antialiased; advances are the hinted whole pixels.
 // Two caches between runs spare a start the libraries: where a name landed (FontMatchCache.h),
-// and the metrics and glyphs of each loaded face size (GlyphCache.h). While nothing they depend
-// on has changed, fontconfig and FreeType are not even loaded (FontLibraries.h opens them on
-// demand); otherwise they answer and the caches are written again.
+// and the metrics and glyphs of each loaded face size (GlyphCache.h). Each is checked against
+// what it depends on before its first answer is used, so a face handed out is what the system's
+// fonts give now, and it stays so for the life of the process. While nothing has changed,
+// fontconfig and FreeType are not even loaded (FontLibraries.h opens them on demand); otherwise
+// they answer and the caches are written again.
 // Not thread-safe beyond GetFont itself: faces produce glyphs lazily, so use them from one thread.
+// Windows-1252 conversions and MulDiv are in TextEncoding.h.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -84,32 +87,9 @@ TTextExtent MeasureText(const TFontFace& Face, std::string_view Text);
 // The process-wide cache of faces. Cheap to call with a request seen before.
 std::shared_ptr<const TFontFace> GetFont(const TFontRequest& Request);
 
-// Start-up: the match cache's answers are used before the files they depend on are checked
-// (on a stock system some 85 stat() calls, a tenth of the first frame), so that the check can
-// wait until the first frame is out. Takes effect when called before the first request.
-void TrustFontMatchesUntilChecked();
-// Checks the answers taken on trust, once. When a file they depend on changed, every name
-// asked for so far is matched again by fontconfig; false comes back when any answer differs.
-// The faces handed out are then out of date: FontGeneration() has moved, and what shows text
-// must be measured and painted again. True in every other case.
-bool CheckTrustedFontMatches();
-// Moves whenever faces handed out earlier may no longer be what their request gives.
-unsigned FontGeneration();
-
 // Whether this process has loaded and initialised fontconfig: false while every face came from
 // the match cache.
 bool FontconfigInitialised();
 // Whether this process has loaded FreeType: false while every face and glyph came from the
 // glyph cache.
 bool FreeTypeLoaded();
-
-// Height in pixels for a size in points: -MulDiv(Points, PixelsPerInch, 72).
-int FontHeightFromPoints(int Points, int PixelsPerInch);
-// MulDiv as the system has it: Number * Numerator / Denominator, rounded half away from zero.
-int MulDiv(int Number, int Numerator, int Denominator);
-
-// Windows-1252 to Unicode, 0x80..0x9F included (undefined code points map to themselves).
-char32_t Cp1252ToUnicode(unsigned char Character);
-std::string Cp1252ToUtf8(std::string_view Text);
-// Latin-1 bytes of the text; characters outside Latin-1 become '?'.
-std::string Cp1252ToLatin1(std::string_view Text);

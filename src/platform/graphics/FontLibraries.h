@@ -66,8 +66,8 @@ struct TFreeTypeLibrary
 // opened or lacks a function; a later call tries again.
 const TFontconfigLibrary& Fontconfig();
 const TFreeTypeLibrary& FreeType();
-// Whether FreeType has been opened in this process (fontconfig's flag is in Font.cpp, set once
-// it has been initialised as well).
+// Whether FreeType has been opened in this process (fontconfig's flag is in FontMatching.cpp, set
+// once it has been initialised as well).
 bool FreeTypeOpened();
 
 // The sonames opened: libfontconfig.so.1 and libfreetype.so.6 unless a test has pointed the

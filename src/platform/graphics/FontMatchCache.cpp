@@ -309,20 +309,7 @@ void TFontMatchCache::Clear()
 {
     FEntries.clear();
     FDependencies.clear();
-    FUnchecked.clear();
     FLoaded = false;
-}
-
-bool TFontMatchCache::Check()
-{
-    for (const auto& [Path, Recorded] : FUnchecked)
-        if (StateOf(Path) != Recorded)
-        {
-            Clear();
-            return false;
-        }
-    FUnchecked.clear();
-    return true;
 }
 
 const TFontMatch* TFontMatchCache::Find(std::string_view Name, std::uint8_t Style) const
@@ -350,22 +337,26 @@ bool TFontMatchCache::RecordedAgainst(const std::vector<std::string>& Dependenci
     std::vector<std::string> Expected = Dependencies;
     for (const TEntry& E : FEntries)
         Expected.push_back(E.Match.FilePath);
-    std::vector<std::string> Recorded = FDependencies;
+    std::vector<std::string> Recorded;
+    for (const auto& [File, State] : FDependencies)
+        Recorded.push_back(File);
     for (std::vector<std::string>* List : {&Expected, &Recorded})
     {
         std::sort(List->begin(), List->end());
         List->erase(std::unique(List->begin(), List->end()), List->end());
     }
-    return FLoaded && Expected == Recorded;
+    if (!FLoaded || Expected != Recorded)
+        return false;
+    return std::all_of(FDependencies.begin(), FDependencies.end(), [](const auto& D) { return StateOf(D.first) == D.second; });
 }
 
-bool TFontMatchCache::Load(const std::string& Path, bool CheckFiles)
+bool TFontMatchCache::Load(const std::string& Path)
 {
     Clear();
     if (Path.empty())
         return false;
     const std::optional<std::string> Text = ReadBounded(Path, MaxFileBytes);
-    if (!Text || !Parse(*Text, CheckFiles))
+    if (!Text || !Parse(*Text))
     {
         Clear();
         return false;
@@ -374,7 +365,7 @@ bool TFontMatchCache::Load(const std::string& Path, bool CheckFiles)
     return true;
 }
 
-bool TFontMatchCache::Parse(std::string_view Text, bool CheckFiles)
+bool TFontMatchCache::Parse(std::string_view Text)
 {
     std::vector<std::string_view> Lines;
     while (!Text.empty())
@@ -424,7 +415,7 @@ bool TFontMatchCache::Parse(std::string_view Text, bool CheckFiles)
             return false;
     }
 
-    std::vector<std::string> Files;
+    std::vector<std::pair<std::string, TFileState>> Files;
     while (Next < Lines.size() && Lines[Next].starts_with("file "))
     {
         const TFields F(Lines[Next++]);
@@ -435,11 +426,9 @@ bool TFontMatchCache::Parse(std::string_view Text, bool CheckFiles)
         if (!FilePath || FilePath->empty() || !Recorded)
             return false;
         // The check itself: the file or directory is as it was when the answers were recorded.
-        if (!CheckFiles)
-            FUnchecked.emplace_back(*FilePath, *Recorded);
-        else if (StateOf(*FilePath) != *Recorded)
+        if (StateOf(*FilePath) != *Recorded)
             return false;
-        Files.push_back(std::move(*FilePath));
+        Files.emplace_back(std::move(*FilePath), *Recorded);
     }
 
     while (Next < Lines.size())
@@ -457,7 +446,7 @@ bool TFontMatchCache::Parse(std::string_view Text, bool CheckFiles)
             (F[7] != "0" && F[7] != "1"))
             return false;
         // An answer counts only when its face file was among the files checked above.
-        if (std::find(Files.begin(), Files.end(), *FilePath) == Files.end())
+        if (std::none_of(Files.begin(), Files.end(), [&](const auto& Checked) { return Checked.first == *FilePath; }))
             return false;
         TFontMatch Match;
         Match.FilePath = *FilePath;
@@ -480,7 +469,8 @@ bool TFontMatchCache::Parse(std::string_view Text, bool CheckFiles)
     return true;
 }
 
-bool TFontMatchCache::Save(const std::string& Path, const TLibraryIdentity& Fontconfig, const std::vector<std::string>& Dependencies) const
+bool TFontMatchCache::Save(const std::string& Path, const TLibraryIdentity& Fontconfig, const std::vector<std::string>& Dependencies,
+                           std::int64_t ReadSinceNs) const
 {
     if (!Fontconfig.Path.starts_with('/') || !Fontconfig.State.Exists || Fontconfig.State.Directory)
         return false;
@@ -503,7 +493,14 @@ bool TFontMatchCache::Save(const std::string& Path, const TLibraryIdentity& Font
         Text += "env " + std::string(Name) + ' ' + (Value ? Encode(*Value) : std::string("-")) + '\n';
     }
     for (const std::string& File : Files)
-        Text += "file " + Encode(File) + ' ' + StateText(StateOf(File)) + '\n';
+    {
+        const TFileState State = StateOf(File);
+        // The folders this file goes into change with our own writes (the glyph cache's too).
+        const bool OursToo = Path.starts_with(File) && Path.size() > File.size() && Path[File.size()] == '/';
+        if (State.Exists && State.ChangedNs > ReadSinceNs && !OursToo)
+            return false;
+        Text += "file " + Encode(File) + ' ' + StateText(State) + '\n';
+    }
     for (const TEntry& E : FEntries)
     {
         const TFontMatch& M = E.Match;

@@ -4,9 +4,10 @@
 // the rest of the first frame. The file records, next to each answer, everything the answer
 // depends on: the fontconfig shared object that gave it, the program name and the environment
 // variables that steer fontconfig, and the identity (inode, size, times) of every configuration
-// file and directory, font directory, cache directory and font file involved. An answer is used
-// only while all of that is unchanged, which a handful of stat() calls can tell, without
-// loading fontconfig.
+// file and directory, font directory, cache directory and font file involved (fontconfig writes
+// a rebuilt cache as a new file renamed into its folder, so the folder's state covers its cache
+// files). An answer is used only while all of that is unchanged, which stat() calls can tell
+// without loading fontconfig.
 //
 // The file is untrusted input: it is read with bounded sizes and parsed strictly, and anything
 // unexpected makes the whole file count as absent. It is replaced atomically (a temporary file
@@ -77,32 +78,30 @@ class TFontMatchCache
 public:
     // Reads Path. Returns true when the file was there, well formed, written for this program,
     // and nothing it depends on has changed since, the recorded fontconfig library included;
-    // otherwise the cache is left empty and false comes back. With CheckFiles false, the
-    // recorded files and directories are taken on trust until Check(): their stat() calls are
-    // most of a load's time.
-    bool Load(const std::string& Path, bool CheckFiles = true);
-    // Whether the answers came from a file that still holds (or is trusted to).
+    // otherwise the cache is left empty and false comes back. Every recorded file is checked
+    // here, before any answer can be used: on a stock system some 85 stat() calls.
+    bool Load(const std::string& Path);
+    // Whether the answers came from a file that still held when it was read.
     bool Loaded() const { return FLoaded; }
-    // Whether files taken on trust are still to be checked.
-    bool Trusted() const { return !FUnchecked.empty(); }
-    // Checks the files taken on trust. True when all are as recorded; otherwise the cache is
-    // left empty and false comes back.
-    bool Check();
 
     const TFontMatch* Find(std::string_view Name, std::uint8_t Style) const;
     void Add(const std::string& Name, std::uint8_t Style, const TFontMatch& Match);
     void Clear();
-    // The paths the loaded answers were recorded against (empty unless loaded).
-    const std::vector<std::string>& Dependencies() const { return FDependencies; }
     // Whether the loaded file was recorded against exactly these paths and the answers' own
-    // face files.
+    // face files, and every one of them is still as recorded: only then were its answers given
+    // under the configuration that fontconfig has now.
     bool RecordedAgainst(const std::vector<std::string>& Dependencies) const;
 
     // Writes every answer with the fontconfig library that gave them and the current state of
-    // Dependencies and of the answers' own files, creating the directory when needed. False
-    // when it could not be written (or the library is unknown); the cache on disk is then
+    // Dependencies and of the answers' own files, creating the directory when needed. ReadSinceNs
+    // is when fontconfig began reading (CLOCK_REALTIME, the clock of file times): a file changed
+    // later may differ from what it read, so then nothing is written (the folders that hold Path
+    // excepted, which our own writes change). File times can lag by a clock tick, so a change in
+    // the first few milliseconds of the read can pass for an earlier one. False when it
+    // could not or must not be written (or the library is unknown); the cache on disk is then
     // whatever it was before.
-    bool Save(const std::string& Path, const TLibraryIdentity& Fontconfig, const std::vector<std::string>& Dependencies) const;
+    bool Save(const std::string& Path, const TLibraryIdentity& Fontconfig, const std::vector<std::string>& Dependencies,
+              std::int64_t ReadSinceNs) const;
 
     // Bounds on what a file may hold; a larger file is not read.
     static constexpr std::size_t MaxFileBytes = 1 << 20;
@@ -116,10 +115,10 @@ private:
         std::uint8_t Style = 0;
         TFontMatch Match;
     };
-    bool Parse(std::string_view Text, bool CheckFiles);
+    bool Parse(std::string_view Text);
 
     std::vector<TEntry> FEntries;
-    std::vector<std::string> FDependencies;
-    std::vector<std::pair<std::string, TFileState>> FUnchecked;
+    // Every file the answers were recorded against, as it was then (and at the load).
+    std::vector<std::pair<std::string, TFileState>> FDependencies;
     bool FLoaded = false;
 };

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,6 +117,39 @@ TEST_F(FontMatchCacheStart, ChangedConfigurationAsksFontconfigAgain)
     }
 }
 
+TEST_F(FontMatchCacheStart, FontconfigCacheRebuiltWithOtherContentsIsNoticed)
+{
+    // fontconfig with a cache folder of the test's own, which fc-cache then rebuilds under a scan
+    // rule that renames the family the window's names land on: the configuration and the fonts
+    // are as they were, only fontconfig's cache answers differently.
+    WriteFile(Dir + "/plain.conf", "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>/usr/share/fonts</dir>\n  <cachedir>" + Dir +
+                                       "/fontconfig-cache</cachedir>\n  <include>/etc/fonts/conf.d</include>\n</fontconfig>\n");
+    WriteFile(Dir + "/renaming.conf", "<?xml version=\"1.0\"?>\n<fontconfig>\n  <include>" + Dir + "/plain.conf</include>\n"
+                                      "  <match target=\"scan\">\n    <test name=\"family\"><string>Liberation Sans</string></test>\n"
+                                      "    <edit name=\"family\" mode=\"assign\" binding=\"same\"><string>Renamed Sans</string></edit>\n"
+                                      "  </match>\n</fontconfig>\n");
+    const auto RebuildFontconfigCache = [&](const std::string& Configuration) {
+        return std::system(("FONTCONFIG_FILE='" + Dir + "/" + Configuration + "' fc-cache -f >/dev/null 2>&1").c_str());
+    };
+    Env["FONTCONFIG_FILE"] = Dir + "/plain.conf";
+    ASSERT_EQ(RebuildFontconfigCache("plain.conf"), 0);
+    const TProbeRun Before = Reference();
+    ASSERT_NE(Before.Faces.find("Liberation Sans|"), std::string::npos) << Before.Faces;
+    ASSERT_TRUE(Probe(Env).Fontconfig);
+    ASSERT_FALSE(Probe(Env).Fontconfig) << "the cache did not hold before the rebuild";
+
+    ASSERT_EQ(RebuildFontconfigCache("renaming.conf"), 0);
+    const TProbeRun Rebuilt = Reference();
+    ASSERT_EQ(Rebuilt.Faces.find("Liberation Sans|"), std::string::npos) << "the rebuilt cache still names the family";
+    const TProbeRun After = Probe(Env);
+    EXPECT_EQ(After.ExitCode, 0) << After.Errors;
+    EXPECT_TRUE(After.Fontconfig) << "the answers of the old cache were used";
+    EXPECT_EQ(After.Faces, Rebuilt.Faces);
+    const TProbeRun Next = Probe(Env);
+    EXPECT_FALSE(Next.Fontconfig) << "the answers were not recorded again";
+    EXPECT_EQ(Next.Faces, Rebuilt.Faces);
+}
+
 TEST_F(FontMatchCacheStart, UnreadableCacheFallsBackAndIsRewritten)
 {
     const TProbeRun Expected = Reference();
@@ -195,8 +229,10 @@ public:
         TFontMatchCache Cache;
         Cache.Add("Arial", 0, Regular);
         Cache.Add("MS Sans Serif", fsBold | fsItalic, Odd);
-        return Cache.Save(Path, Library(), {Dependency, Dir + "/missing.conf"});
+        return Cache.Save(Path, Library(), {Dependency, Dir + "/missing.conf"}, ReadLater);
     }
+    // As though fontconfig read its files after every change the test made.
+    static constexpr std::int64_t ReadLater = std::numeric_limits<std::int64_t>::max();
 
     std::unique_ptr<TTempFolder> Folder;    // a fresh one at every SetUp
     std::string Dir, Path, Dependency, FaceFile, LibraryFile;
@@ -215,26 +251,36 @@ TEST_F(FontMatchCacheFile, SavedAnswersComeBackExactly)
     EXPECT_TRUE(Cache.Find("MS Sans Serif", 0) == nullptr) << "another style is another answer";
     EXPECT_TRUE(Cache.RecordedAgainst({Dir + "/missing.conf", Dependency}));
     EXPECT_FALSE(Cache.RecordedAgainst({Dependency}));
+    // Changed after the load: its answers no longer go with what fontconfig reads now.
+    Touch(Dependency);
+    EXPECT_FALSE(Cache.RecordedAgainst({Dir + "/missing.conf", Dependency}));
+}
 
-    TFontMatchCache Trusting;
-    ASSERT_TRUE(Trusting.Load(Path, false));
-    EXPECT_TRUE(Trusting.Trusted());
-    EXPECT_TRUE(Trusting.Check());
-    EXPECT_FALSE(Trusting.Trusted());
-    ASSERT_NE(Trusting.Find("MS Sans Serif", fsBold | fsItalic), nullptr);
-    EXPECT_EQ(*Trusting.Find("MS Sans Serif", fsBold | fsItalic), Odd);
-    EXPECT_TRUE(Trusting.RecordedAgainst({Dir + "/missing.conf", Dependency}));
+TEST_F(FontMatchCacheFile, AnswersAreNotWrittenAgainstFilesChangedSinceFontconfigRead)
+{
+    TFontMatchCache Cache;
+    Cache.Add("Arial", 0, Regular);
+    const std::int64_t ConfigChanged = StateOf(Dependency).ChangedNs;
+    const std::int64_t FaceChanged = StateOf(FaceFile).ChangedNs;
+    EXPECT_FALSE(Cache.Save(Path, Library(), {Dependency}, ConfigChanged - 1)) << "changed while fontconfig read";
+    EXPECT_FALSE(Cache.Save(Path, Library(), {}, FaceChanged - 1)) << "the answer's own face file counts too";
+    EXPECT_FALSE(fs::exists(Path));
+
+    // The test's folder holds the configuration and the cache: creating the cache's folder in it
+    // is our own change, not one that fontconfig missed.
+    const std::int64_t ReadAfterBoth = std::max(ConfigChanged, FaceChanged);
+    ASSERT_TRUE(Cache.Save(Path, Library(), {Dependency, Dir}, ReadAfterBoth));
+    ASSERT_TRUE(Cache.Save(Path, Library(), {Dependency, Dir}, ReadAfterBoth));
+    TFontMatchCache Loaded;
+    EXPECT_TRUE(Loaded.Load(Path));
 }
 
 TEST_F(FontMatchCacheFile, AnyRecordedChangeInvalidates)
 {
-    // A file change passes a load that takes the files on trust, and fails its check; the
-    // library and the environment are checked at every load.
     struct TCase
     {
         const char* Name;
         std::function<void(FontMatchCacheFile&)> Change;
-        bool FileChange = true;
     };
     const TCase Cases[] = {
         {"configuration edited in place", [](FontMatchCacheFile& T) { Touch(T.Dependency); }},
@@ -245,12 +291,12 @@ TEST_F(FontMatchCacheFile, AnyRecordedChangeInvalidates)
              WriteFile(T.Dir + "/new.ttf", "face bytes");
              fs::rename(T.Dir + "/new.ttf", T.FaceFile);
          }},
-        {"language changed", [](FontMatchCacheFile&) { setenv("LC_ALL", "fi_FI.UTF-8", 1); }, false},
+        {"language changed", [](FontMatchCacheFile&) { setenv("LC_ALL", "fi_FI.UTF-8", 1); }},
         {"fontconfig upgraded", [](FontMatchCacheFile& T) {
              WriteFile(T.Dir + "/new.so", "library bytes");
              fs::rename(T.Dir + "/new.so", T.LibraryFile);
-         }, false},
-        {"fontconfig removed", [](FontMatchCacheFile& T) { fs::remove(T.LibraryFile); }, false},
+         }},
+        {"fontconfig removed", [](FontMatchCacheFile& T) { fs::remove(T.LibraryFile); }},
     };
     const char* SavedLcAll = std::getenv("LC_ALL");
     const std::optional<std::string> LcAll = SavedLcAll ? std::optional<std::string>(SavedLcAll) : std::nullopt;
@@ -265,16 +311,6 @@ TEST_F(FontMatchCacheFile, AnyRecordedChangeInvalidates)
         EXPECT_FALSE(Cache.Load(Path));
         EXPECT_FALSE(Cache.Loaded());
         EXPECT_TRUE(Cache.Find("Arial", 0) == nullptr);
-        TFontMatchCache Trusting;
-        EXPECT_EQ(Trusting.Load(Path, false), Case.FileChange);
-        if (Case.FileChange)
-        {
-            EXPECT_TRUE(Trusting.Trusted());
-            EXPECT_NE(Trusting.Find("Arial", 0), nullptr) << "answers are usable before the check";
-            EXPECT_FALSE(Trusting.Check());
-            EXPECT_FALSE(Trusting.Loaded());
-            EXPECT_TRUE(Trusting.Find("Arial", 0) == nullptr);
-        }
         if (LcAll)
             setenv("LC_ALL", LcAll->c_str(), 1);
         else
@@ -334,16 +370,16 @@ TEST_F(FontMatchCacheFile, SaveFailsCleanlyWhereNoFolderCanBeMade)
 {
     TFontMatchCache Cache;
     Cache.Add("Arial", 0, Regular);
-    EXPECT_FALSE(Cache.Save(FaceFile + "/cache/fontmatch-v2", Library(), {Dependency}));
-    EXPECT_FALSE(Cache.Save("", Library(), {Dependency}));
-    EXPECT_FALSE(Cache.Save("relative", Library(), {Dependency}));
+    EXPECT_FALSE(Cache.Save(FaceFile + "/cache/fontmatch-v2", Library(), {Dependency}, ReadLater));
+    EXPECT_FALSE(Cache.Save("", Library(), {Dependency}, ReadLater));
+    EXPECT_FALSE(Cache.Save("relative", Library(), {Dependency}, ReadLater));
     EXPECT_EQ(ReadFile(FaceFile), "face bytes");
     // Answers from a fontconfig that cannot be identified are not recorded.
-    EXPECT_FALSE(Cache.Save(Path, TLibraryIdentity{}, {Dependency}));
-    EXPECT_FALSE(Cache.Save(Path, {Dir, StateOf(Dir)}, {Dependency}));
+    EXPECT_FALSE(Cache.Save(Path, TLibraryIdentity{}, {Dependency}, ReadLater));
+    EXPECT_FALSE(Cache.Save(Path, {Dir, StateOf(Dir)}, {Dependency}, ReadLater));
     EXPECT_FALSE(fs::exists(Path));
     // Nothing half-written is left beside a file that could be written.
-    ASSERT_TRUE(Cache.Save(Path, Library(), {Dependency}));
+    ASSERT_TRUE(Cache.Save(Path, Library(), {Dependency}, ReadLater));
     int Files = 0;
     for ([[maybe_unused]] const auto& Entry : fs::directory_iterator(fs::path(Path).parent_path()))
         ++Files;

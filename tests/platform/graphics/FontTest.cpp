@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/graphics/Font.h"
+#include "platform/graphics/TextEncoding.h"
 
 namespace
 {

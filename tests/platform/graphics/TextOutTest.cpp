@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/graphics/DeviceContext.h"
+#include "platform/graphics/TextEncoding.h"
 
 namespace
 {

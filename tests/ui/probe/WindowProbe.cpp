@@ -4,16 +4,10 @@
 //   freetype 0|1
 //   mapped -
 //   frame <width> <height> <hash of the pixels>
-// With --trust, the application's start-up hook runs first (fonts of earlier runs are taken
-// on trust); with --check, the trusted fonts are then checked as the loop does after the first
-// frame, and two more lines follow:
-//   replaced 0|1                                    whether the faces changed under the window
-//   frame <width> <height> <hash>                   what it presented after that
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
-#include <string_view>
 
 #include "platform/components/Application.h"
 #include "platform/display/headless/HeadlessDisplay.h"
@@ -42,39 +36,21 @@ std::string FrameLine(const TSurface& Frame)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1)
+    {
+        std::fprintf(stderr, "unknown option %s\n", argv[1]);
+        return 2;
+    }
     try
     {
-        bool Trust = false;
-        bool Check = false;
-        for (int I = 1; I < argc; ++I)
-        {
-            const std::string_view Option = argv[I];
-            if (Option == "--trust")
-                Trust = true;
-            else if (Option == "--check")
-                Check = true;
-            else
-            {
-                std::fprintf(stderr, "unknown option %s\n", argv[I]);
-                return 2;
-            }
-        }
         THeadlessDisplay Display;
         TApplication App(Display);
-        if (Trust)
-            App.Initialize();
+        App.Initialize();
         App.CreateForm(MainForm);
         MainForm->Show();
         App.ProcessMessages();
-        std::string Lines = FrameLine(Display.Presented());
-        if (Check)
-        {
-            const unsigned Before = FontGeneration();
-            App.CheckTrustedFonts();
-            App.ProcessMessages();
-            Lines += std::string("replaced ") + (FontGeneration() != Before ? "1" : "0") + "\n" + FrameLine(Display.Presented());
-        }
-        std::printf("fontconfig %d\nfreetype %d\nmapped -\n%s", FontconfigInitialised() ? 1 : 0, FreeTypeLoaded() ? 1 : 0, Lines.c_str());
+        const std::string Frame = FrameLine(Display.Presented());
+        std::printf("fontconfig %d\nfreetype %d\nmapped -\n%s", FontconfigInitialised() ? 1 : 0, FreeTypeLoaded() ? 1 : 0, Frame.c_str());
         return 0;
     }
     catch (const std::exception& Error)

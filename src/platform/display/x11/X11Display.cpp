@@ -29,9 +29,9 @@
 #include <unistd.h>
 
 #include "platform/graphics/DeviceContext.h"
-#include "platform/graphics/Font.h"
 #include "platform/graphics/Region.h"
 #include "platform/graphics/Surface.h"
+#include "platform/graphics/TextEncoding.h"
 #include "platform/runtime/FloatingPoint.h"
 
 // Xlib last: its macros (None, Bool, Status, True, False) must not reach the headers above.
