@@ -132,7 +132,13 @@ void TApplication::CheckTrustedFonts()
 
 void TApplication::HandleException(const std::exception& Error)
 {
+    CancelModes();
     FDisplay.ShowMessageBox(FTitle, std::string(Error.what()) + ".", mbkError);
+}
+
+void TApplication::CancelModes()
+{
+    ForEachForm([](TForm& Form) { Form.CancelCapture(); });
 }
 
 void TApplication::HandleException(std::exception_ptr Error)
@@ -147,6 +153,7 @@ void TApplication::HandleException(std::exception_ptr Error)
     }
     catch (...)
     {
+        CancelModes();
         FDisplay.ShowMessageBox(FTitle, "Unknown error.", mbkError);
     }
 }

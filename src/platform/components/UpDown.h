@@ -99,6 +99,7 @@ public:
 protected:
     void Loaded() override;
     void FontsReplaced() override { AlignToAssociate(); }
+    void CancelMode() override;
 
 private:
     friend class TEdit;
