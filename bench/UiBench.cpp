@@ -85,6 +85,25 @@ void GaugeRefresh(benchmark::State& State)
         State.SkipWithError("a refresh presented nothing");
 }
 
+// An uncovered part of the window painted again through the controls' own paint code and
+// presented: Range 0 the gauge's box (its OnPaint runs), 1 the whole client area.
+void ExposeToPixels(benchmark::State& State)
+{
+    TShownWindow W;
+    const TRect Part = State.range(0) == 0 ? MainForm->PbxResult->WindowRect() : MainForm->ClientRect();
+    const int Before = W.Display.PresentCount();
+    for (auto _ : State)
+    {
+        TInputEvent Event;
+        Event.Kind = ekExpose;
+        Event.Rect = Part;
+        W.Display.Post(Event);
+        W.App->ProcessMessages();
+    }
+    if (W.Display.PresentCount() - Before < static_cast<int>(State.iterations()))
+        State.SkipWithError("an expose presented nothing");
+}
+
 // One press and release on an arrow of the weight: dispatch, the step and OnClick, the
 // handler's Refresh, the paint and the present. Up and down alternate so the value stays put.
 void ArrowClickToPixels(benchmark::State& State)
@@ -332,6 +351,7 @@ int FirstFrameChild(const std::string& Mode, int Descriptor)
 
 BENCHMARK(GaugeRefresh)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ArrowClickToPixels)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ExposeToPixels)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
 BENCHMARK(ArrowPressCold)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BuildWindow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StartUpWarm)->Unit(benchmark::kMicrosecond);

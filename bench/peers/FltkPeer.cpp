@@ -98,7 +98,7 @@ int main(int argc, char** argv)
     Form.Weight->textsize(11);
     Form.Gauge = new TGauge(152, 24, 100, 100);
 
-    auto* TargetLabel = new Fl_Box(8, 144, 274, 13, "Aseta tavoiteltu painoindeksi ja lue ihannepaino yl\xC3\xA4:");
+    auto* TargetLabel = new Fl_Box(8, 144, 274, 13, "Aseta tavoiteltu painoindeksi ja lue ihannepaino ylt\xC3\xA4:");
     TargetLabel->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
     TargetLabel->labelsize(11);
     auto* Bottom = new Fl_Box(36, 170, 20, 13, "20");

@@ -115,7 +115,7 @@ int main(int argc, char** argv)
     gtk_fixed_put(Fixed, Form.Gauge, 152, 24);
 
     // Cut to the client width as the other programs are, instead of widening the window.
-    GtkWidget* TargetLabel = Label(Fixed, "Aseta tavoiteltu painoindeksi ja lue ihannepaino yl\xC3\xA4:", 8, 142);
+    GtkWidget* TargetLabel = Label(Fixed, "Aseta tavoiteltu painoindeksi ja lue ihannepaino ylt\xC3\xA4:", 8, 142);
     gtk_label_set_ellipsize(GTK_LABEL(TargetLabel), PANGO_ELLIPSIZE_END);
     gtk_label_set_max_width_chars(GTK_LABEL(TargetLabel), 1);
     gtk_widget_set_size_request(TargetLabel, 274, -1);

@@ -76,7 +76,7 @@ int main(int argc, char** argv)
     auto* Gauge = new TGauge(&Window);
     Gauge->setGeometry(152, 24, 100, 100);
 
-    Label(&Window, "Aseta tavoiteltu painoindeksi ja lue ihannepaino yl\xC3\xA4:", 8, 144);
+    Label(&Window, "Aseta tavoiteltu painoindeksi ja lue ihannepaino ylt\xC3\xA4:", 8, 144);
     Label(&Window, "20", 40, 176);
     Label(&Window, "25", 224, 176);
     auto* Target = new QSlider(Qt::Horizontal, &Window);

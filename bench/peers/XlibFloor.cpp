@@ -162,7 +162,7 @@ struct TFloor
         DrawSpinBox(1);
         const int Index = Peer::CalcIndex(Values[0], Values[1]);
         DrawGauge(Peer::ClassifyIndex(Index), Index);
-        Text(8, 144, "Aseta tavoiteltu painoindeksi ja lue ihannepaino yl\xE4:");
+        Text(8, 144, "Aseta tavoiteltu painoindeksi ja lue ihannepaino ylt\xE4:");
         Text(40, 176, "20");
         Text(224, 176, "25");
         DrawSlider();

@@ -19,7 +19,7 @@ object MainForm: TMainForm
     Top = 144
     Width = 246
     Height = 13
-    Caption = 'Aseta tavoiteltu painoindeksi ja lue ihannepaino yl'#228':'
+    Caption = 'Aseta tavoiteltu painoindeksi ja lue ihannepaino ylt'#228':'
   end
   object LblBottomIndex: TLabel
     Left = 40

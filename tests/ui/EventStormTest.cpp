@@ -21,7 +21,7 @@ public:
     {
         THarness& H = W.H;
         const TPoint Point = RandomPoint(W);
-        switch (Pick(14))
+        switch (Pick(16))
         {
         case 0:
             H.MouseMove(Point);
@@ -53,7 +53,8 @@ public:
         case 7:
         case 8: {
             static const std::uint16_t Keys[] = {vkTab, vkUp, vkDown, vkLeft, vkRight, vkPrior, vkNext,
-                                                 vkHome, vkEnd, vkBack, vkDelete, vkInsert, 'C', 'V', 'X', 'A', '7', vkSpace, vkReturn, vkEscape};
+                                                 vkHome, vkEnd, vkBack, vkDelete, vkInsert, 'C', 'V', 'X', 'A', '7', vkSpace, vkReturn, vkEscape,
+                                                 vkApps, vkF10};
             const std::uint16_t Key = Keys[Pick(std::size(Keys))];
             const TShiftState Shift = Pick(4) == 0 ? ssShift : (Pick(5) == 0 ? ssCtrl : 0);
             H.Press(Key, Shift, Pick(5) == 0 ? Pick(6) : 0);
@@ -77,6 +78,16 @@ public:
             H.Expose(R);
             return "expose " + Text({R.Left, R.Top}) + " - " + Text({R.Right, R.Bottom});
         }
+        case 13:
+            H.MouseDown(Point, mbRight);
+            H.MouseUp(Point, mbRight);
+            return "right click at " + Text(Point);
+        case 14:
+            // The release of a button held from case 4 will not come now.
+            H.Display().LosePointer();
+            H.Process();
+            FButtonDown = false;
+            return "pointer lost";
         default:
             H.Wheel(Point, Pick(2) == 0 ? 1 : -1);
             return "wheel at " + Text(Point);

@@ -75,7 +75,7 @@ TEST(MainWindow, InitialValuesAndFocus)
     EXPECT_EQ(W.Form.TrkIndex->Position(), 20);
     EXPECT_EQ(W.Form.TrkIndex->Min(), 20);
     EXPECT_EQ(W.Form.TrkIndex->Max(), 25);
-    EXPECT_EQ(W.Form.LblIndex->Caption(), "Aseta tavoiteltu painoindeksi ja lue ihannepaino yl\xE4:");
+    EXPECT_EQ(W.Form.LblIndex->Caption(), "Aseta tavoiteltu painoindeksi ja lue ihannepaino ylt\xE4:");
     EXPECT_EQ(W.Form.PnlControls->Caption(), "");
     // Activation focuses the first tab stop and, not being a click, selects its text.
     EXPECT_EQ(W.H.Focused(), W.Form.TxtHeight);

@@ -117,7 +117,13 @@ void TApplication::UpdateForms()
 
 void TApplication::HandleException(const std::exception& Error)
 {
+    CancelModes();
     FDisplay.ShowMessageBox(FTitle, std::string(Error.what()) + ".", mbkError);
+}
+
+void TApplication::CancelModes()
+{
+    ForEachForm([](TForm& Form) { Form.CancelCapture(); });
 }
 
 void TApplication::HandleException(std::exception_ptr Error)
@@ -132,6 +138,7 @@ void TApplication::HandleException(std::exception_ptr Error)
     }
     catch (...)
     {
+        CancelModes();
         FDisplay.ShowMessageBox(FTitle, "Unknown error.", mbkError);
     }
 }

@@ -101,6 +101,9 @@ private:
     };
 
     void AddForm(std::unique_ptr<TComponent> Form, TForm* AsForm);
+    // An error box takes the input while it is shown, the release of a held button with it:
+    // whatever holds the mouse lets go first.
+    void CancelModes();
     // Calls Action for every form among the components, in order.
     template <class TAction>
     void ForEachForm(TAction Action);

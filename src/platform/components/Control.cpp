@@ -222,6 +222,12 @@ void TControl::MouseMove(TShiftState, int, int) {}
 void TControl::MouseUp(TMouseButton, TShiftState, int, int) {}
 bool TControl::MouseWheel(TShiftState, int, TPoint) { return false; }
 
+void TControl::CancelMode()
+{
+    if (TForm* Form = ParentForm(); Form && Form->CaptureControl() == this)
+        Form->ReleaseCapture();
+}
+
 void TControl::FontChanged()
 {
     if (!Loading())

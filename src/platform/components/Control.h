@@ -153,6 +153,9 @@ protected:
     void ParentColorChanged();
     // Changing the font internally without clearing ParentFont.
     void AssignFontQuietly(const TFont& Source);
+    // The window lost the pointer while this control held it, so the release will never come:
+    // a control ends what the press began as a release would. The default lets go of the mouse.
+    virtual void CancelMode();
 
 private:
     friend class TWinControl;

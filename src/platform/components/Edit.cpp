@@ -189,6 +189,36 @@ void TEdit::CopyToClipboard()
     Application->Display().SetClipboardText(ckClipboard, SelText(), EventTime());
 }
 
+void TEdit::ShowContextMenu(TPoint Point)
+{
+    TForm* Form = ParentForm();
+    if (!Form)
+        return;
+    if (CanFocus())
+        Form->FocusControl(this, frMouse);    // the selection stays as it is
+    const bool Selected = !FSelection.IsEmpty();
+    const bool Editable = !FReadOnly;
+    // The standard entries; the edit keeps no undo, and the display offers no clipboard to read.
+    FContextMenu.SetItems({
+        {"Kumoa", false, {}},
+        {"-", false, {}},
+        {"Leikkaa", Editable && Selected, [this] {
+             CopyToClipboard();
+             ReplaceSelection({});
+         }},
+        {"Kopioi", Selected, [this] { CopyToClipboard(); }},
+        {"Liit\xE4", false, {}},
+        {"Poista", Editable && Selected, [this] { ReplaceSelection({}); }},
+        {"-", false, {}},
+        {"Valitse kaikki", !FText.empty(), [this] {
+             FSelection.Select(0, static_cast<int>(FText.size()));
+             UserSelectionChanged();
+             InvalidateText();
+         }},
+    });
+    FContextMenu.Popup(*Form, ClientToWindow(Point));
+}
+
 int TEdit::TextLeft() const
 {
     return (FBorderStyle != bsNone ? BorderWidth : 0) + TextMargin;
@@ -397,10 +427,27 @@ void TEdit::MouseMove(TShiftState Shift, int X, int Y)
 void TEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     TCustomControl::MouseUp(Button, Shift, X, Y);
+    // The context menu comes with the right button's release, over the edit.
+    if (Button == mbRight && ClientRect().Contains({X, Y}))
+    {
+        ShowContextMenu({X, Y});
+        return;
+    }
     if (Button != mbLeft || !FSelectingByMouse)
         return;
     FSelectingByMouse = false;
     UserSelectionChanged();
+}
+
+void TEdit::CancelMode()
+{
+    // A selection dragged with the mouse ends where the pointer last was, as at a release.
+    if (FSelectingByMouse)
+    {
+        FSelectingByMouse = false;
+        UserSelectionChanged();
+    }
+    TCustomControl::CancelMode();
 }
 
 void TEdit::KeyDown(std::uint16_t& Key, TShiftState Shift)
@@ -408,6 +455,12 @@ void TEdit::KeyDown(std::uint16_t& Key, TShiftState Shift)
     TCustomControl::KeyDown(Key, Shift);
     if (Key == 0)
         return;
+    if (Key == vkApps || (Key == vkF10 && (Shift & (ssShift | ssCtrl | ssAlt)) == ssShift))
+    {
+        ShowContextMenu({Width() / 2, Height() / 2});
+        Key = 0;
+        return;
+    }
     // Up and Down belong to a bound up-down.
     if ((Key == vkUp || Key == vkDown) && FUpDown && FUpDown->ArrowKeyDown(Key))
     {

@@ -3,7 +3,7 @@
 // the text in the control's font a couple of pixels from the left, a caret and a highlighted
 // selection while it has the focus. A read-only edit can still be selected and copied; the
 // user changes nothing else in it. An up-down bound to the edit (TUpDown::SetAssociate) gets
-// its Up and Down keys.
+// its Up and Down keys. A right click, Shift+F10 or the Menu key opens the standard edit menu.
 //
 // The selection model (TEditSelection, FindWord, CharacterIndexAt) is free of the control so
 // it can be tested on its own.
@@ -14,6 +14,7 @@
 
 #include "platform/components/Control.h"
 #include "platform/components/Form.h"    // TBorderStyle
+#include "platform/components/PopupMenu.h"
 #include "platform/components/Timer.h"
 #include "platform/graphics/Font.h"
 
@@ -103,6 +104,10 @@ public:
     const TEditSelection& Selection() const { return FSelection; }
     // Puts the selected text on the display's clipboard; nothing when the selection is empty.
     void CopyToClipboard();
+    // The standard edit menu, opened at a point of the edit by a right click, or by Shift+F10
+    // and the Menu key at the edit's middle; the edit takes the focus.
+    void ShowContextMenu(TPoint Point);
+    TPopupMenu& ContextMenu() { return FContextMenu; }
 
     // Whether the caret is drawn now (it blinks while the edit has the focus).
     bool CaretShown() const { return FCaretShown; }
@@ -128,6 +133,7 @@ protected:
     void FocusChanged(bool HasFocus) override;
     void AdjustSize() override;
     void FontChanged() override;
+    void CancelMode() override;
 
 private:
     friend class TUpDown;
@@ -156,4 +162,5 @@ private:
     std::int64_t FLastActivityMs = 0;
     TTimer FCaretTimer;
     TUpDown* FUpDown = nullptr;    // the up-down bound to this edit, for its arrow keys
+    TPopupMenu FContextMenu{this};
 };

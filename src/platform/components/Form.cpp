@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/components/Application.h"
+#include "platform/components/PopupMenu.h"
 #include "platform/components/Screen.h"
 
 namespace
@@ -195,7 +196,7 @@ void TForm::Deactivate()
 {
     if (!FActive)
         return;
-    ReleaseCapture();
+    CancelCapture();
     FActive = false;
     if (FActiveControl)
         FActiveControl->FocusChanged(false);
@@ -231,8 +232,20 @@ void TForm::ReleaseCapture()
     FButtonsDown = 0;
 }
 
+void TForm::CancelCapture()
+{
+    TControl* Holder = FCaptureControl;
+    if (!Holder)
+        return;
+    Holder->CancelMode();
+    ReleaseCapture();
+    SetHover(nullptr);
+}
+
 void TForm::DispatchEvent(const TInputEvent& Event)
 {
+    if (FPopupMenu && FPopupMenu->PreviewEvent(Event))
+        return;
     switch (Event.Kind)
     {
     case ekMouseDown:
@@ -332,6 +345,9 @@ void TForm::DispatchEvent(const TInputEvent& Event)
         if (Application)
             Application->Terminate();
         break;
+    case ekCancelMode:
+        CancelCapture();
+        break;
     case ekSelectionLost:
         if (TControl* Owner = FPrimaryOwner)
         {
@@ -351,22 +367,9 @@ void TForm::InvalidateWindowRect(const TRect& Rect)
 
 void TForm::ExposeWindowRect(const TRect& Rect)
 {
-    if (Destroying())
-        return;
-    if (!FWindowShown || FPainting || !FInvalid.IsEmpty())
-    {
-        InvalidateWindowRect(Rect);
-        return;
-    }
-    // New memory holds nothing of ours yet.
-    if (PrepareSurface())
-    {
-        InvalidateWindowRect(ClientRect());
-        return;
-    }
-    const TRect Lost = Rect.Intersect(FSurface.Bounds());
-    if (!Lost.IsEmpty())
-        DisplayOf().PresentRects(FSurface, std::span<const TRect>(&Lost, 1));
+    // What the server lost is painted again through the controls' own paint code, as every
+    // other invalid part is: a paint box draws its picture whenever it is uncovered.
+    InvalidateWindowRect(Rect);
 }
 
 void TForm::UpdateWindow()
@@ -496,6 +499,8 @@ void TForm::ControlRemoved(TControl& Control)
         FHoverControl = nullptr;
     if (FPrimaryOwner == &Control)
         FPrimaryOwner = nullptr;
+    if (static_cast<TControl*>(FPopupMenu) == &Control)
+        FPopupMenu = nullptr;
 }
 
 void TForm::ClaimPrimarySelection(TControl& Owner, const std::string& Text, std::uint32_t Time)

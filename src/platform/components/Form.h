@@ -11,9 +11,11 @@
 //   Refresh (a control) -> Invalidate, then Update at once.
 //
 // Input: a press goes to the topmost enabled control under the pointer, which holds the mouse
-// until the last button is released; keys go to the focused control; Tab and Shift+Tab walk
+// until the last button is released, or until the window loses the pointer or the focus, when
+// it is told to cancel (CancelMode); keys go to the focused control; Tab and Shift+Tab walk
 // the tab order (TabOrder within each parent, depth first, visible + enabled + TabStop only,
-// wrapping). Activation focuses the first tab stop, or the control that had the focus before.
+// wrapping). An open popup menu takes the input before all of this. Activation focuses the
+// first tab stop, or the control that had the focus before.
 //
 // Scaling (after a form description is read): at a screen density other than PixelsPerInch the
 // font height is scaled by the ratio of densities; then, if the text height of "0" in the form's
@@ -47,6 +49,8 @@ enum TBorderIcon : std::uint8_t { biSystemMenu = 1, biMinimize = 2, biMaximize =
 using TBorderIcons = std::uint8_t;    // a set of TBorderIcon bits
 
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+
+class TPopupMenu;
 
 class TForm : public TWinControl
 {
@@ -108,7 +112,12 @@ public:
     // One input event from the display.
     void DispatchEvent(const TInputEvent& Event);
     TControl* CaptureControl() const { return FCaptureControl; }
+    // The menu open over the window, which takes its input first; nullptr when none.
+    TPopupMenu* PopupMenu() const { return FPopupMenu; }
     void ReleaseCapture();
+    // The window lost the pointer (ekCancelMode, deactivation): the control holding the mouse
+    // is told to cancel, and nothing holds it afterwards.
+    void CancelCapture();
 
     // The window's pixels; surface and client coordinates are the same.
     TSurface& Surface() { return FSurface; }
@@ -116,8 +125,8 @@ public:
     // The bounds of what waits to be painted.
     TRect InvalidRect() const { return FInvalid.Bounds(); }
     void InvalidateWindowRect(const TRect& Rect);
-    // What the server lost (an uncovered or newly mapped part) is sent again from the surface,
-    // which keeps the last frame; it is painted only when a paint is due anyway.
+    // What the server lost (an uncovered or newly mapped part) is invalidated and painted by
+    // the paint cycle like any other invalid part.
     void ExposeWindowRect(const TRect& Rect);
     // Paints the invalid region and presents it (when the window exists); returns at once
     // when nothing is invalid.
@@ -138,6 +147,7 @@ public:
 private:
     friend class TControl;
     friend class TWinControl;
+    friend class TPopupMenu;
 
     // Points the surface at the display's memory for the window, or gives it memory of its own
     // at the form's size; true when the memory changed (its pixels are then not the form's).
@@ -169,6 +179,7 @@ private:
     TControl* FHoverControl = nullptr;
     int FButtonsDown = 0;
     TControl* FPrimaryOwner = nullptr;
+    TPopupMenu* FPopupMenu = nullptr;
 
     TSurface FSurface;
     TRegion FInvalid;

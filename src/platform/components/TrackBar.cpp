@@ -305,8 +305,20 @@ void TTrackBar::MouseMove(TShiftState Shift, int X, int Y)
 void TTrackBar::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     TCustomControl::MouseUp(Button, Shift, X, Y);
-    if (Button != mbLeft)
-        return;
+    if (Button == mbLeft)
+        EndMouseAction();
+}
+
+void TTrackBar::CancelMode()
+{
+    // A lost release ends the action as the release would, notifications included, so the
+    // thumb is not left dragging and the next press in the channel is not taken for part of it.
+    EndMouseAction();
+    TCustomControl::CancelMode();
+}
+
+void TTrackBar::EndMouseAction()
+{
     if (FDragging)
     {
         FDragging = false;

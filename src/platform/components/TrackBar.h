@@ -132,6 +132,7 @@ public:
 
 protected:
     void FocusChanged(bool HasFocus) override;
+    void CancelMode() override;
 
 private:
     // The control moves its own position (held within the range) and repaints.
@@ -140,6 +141,8 @@ private:
     void Notify(TTrackBarNotification Kind);
     void PageStep();
     void PageTick();
+    // The mouse action ends (the button released, or the pointer lost): its notifications.
+    void EndMouseAction();
     static bool IsScrollKey(std::uint16_t Key);
     void DrawThumb(TCanvas& Canvas, const TTrackBarGeometry& Geometry) const;
 

@@ -382,6 +382,14 @@ void TUpDown::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     StopRepeat();
 }
 
+void TUpDown::CancelMode()
+{
+    // The release will not come: the repetition must not go on stepping without it.
+    if (FPressed)
+        StopRepeat();
+    TCustomControl::CancelMode();
+}
+
 void TUpDown::StopRepeat()
 {
     FRepeatTimer.Stop();

@@ -98,6 +98,7 @@ public:
 
 protected:
     void Loaded() override;
+    void CancelMode() override;
 
 private:
     friend class TEdit;

@@ -37,7 +37,9 @@ enum TVirtualKey : std::uint16_t
     vkInsert = 0x2D,
     vkDelete = 0x2E,
     // '0'..'9' and 'A'..'Z' are their ASCII codes.
+    vkApps = 0x5D,    // the Menu key: the context menu
     vkF4 = 0x73,
+    vkF10 = 0x79,
 };
 
 enum TShiftFlag : std::uint8_t { ssShift = 1, ssCtrl = 2, ssAlt = 4 };
@@ -61,6 +63,8 @@ enum TEventKind
     ekMinimized,    // the window was iconified
     ekRestored,     // and mapped again
     ekSelectionLost,    // another client took PRIMARY
+    ekCancelMode,       // the window lost the pointer (unmapped, grabbed elsewhere, a release
+                        // that never came): whatever holds the mouse lets go
 };
 
 struct TInputEvent

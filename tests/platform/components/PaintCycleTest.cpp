@@ -251,35 +251,43 @@ end
     EXPECT_EQ(H.Pixel({50, 50}), ColorToRGB(clBtnFace));
 }
 
-// An exposed part is sent again from the surface, which keeps the last frame: pixels changed
-// behind the form's back show where the presented ones came from. With a paint due anyway, the
-// exposed part is painted with it.
-TEST(PaintCycleTest, AnExposedPartIsSentAgainFromTheKeptFrame)
+// An exposed part is painted again through the controls' own paint code, not sent from a kept
+// frame: pixels changed behind the form's back are painted over, the gauge's OnPaint runs when
+// the part meets its box, and only the exposed part is painted and sent.
+TEST(PaintCycleTest, AnExposedPartIsPaintedThroughTheControlsPaintCode)
 {
     THarness H;
     auto& Form = H.CreateForm<TMainFormDouble>();
     H.Show();
     const TSurface Full = H.Display().Presented();
-    const TRect Part{140, 20, 200, 90};
-    const auto Mark = [&] {
-        for (int Y = Part.Top; Y < Part.Bottom; ++Y)
-            for (int X = Part.Left; X < Part.Right; ++X)
-                Form.Surface().SetPixel(X, Y, 0xFF00FF);
+    const TRect Box = Form.PbxResult->WindowRect();
+    struct TCase
+    {
+        const char* Name;
+        TRect Part;
+        int Paints;    // of the gauge
     };
-
-    Mark();
-    const int Presents = H.Display().PresentCount();
-    H.Expose(Part);
-    EXPECT_EQ(H.Display().PresentCount(), Presents + 1);
-    EXPECT_EQ(H.Display().LastPresentedRect(), Part);
-    EXPECT_EQ(H.Display().Presented().Pixel(150, 30), 0xFF00FFu) << "sent as kept, not painted";
-    EXPECT_EQ(H.Display().Presented().Pixel(100, 30), Full.Pixel(100, 30)) << "nothing else sent";
-
-    Mark();
-    Form.InvalidateWindowRect({0, 0, 10, 10});
-    H.Expose(Part);
-    EXPECT_EQ(CompareSurfaces(Full, Form.Surface()).Count, 0);
-    EXPECT_EQ(CompareSurfaces(Full, H.Display().Presented()).Count, 0);
+    const TCase Cases[] = {
+        {"inside the gauge", {Box.Left + 30, Box.Top + 20, Box.Left + 70, Box.Top + 45}, 1},
+        {"across the gauge's edge", {Box.Left - 20, Box.Top + 40, Box.Left + 10, Box.Top + 60}, 1},
+        {"beside the gauge", {0, 150, 60, 200}, 0},
+        {"the whole window", Form.ClientRect(), 1},
+    };
+    for (const TCase& C : Cases)
+    {
+        SCOPED_TRACE(C.Name);
+        for (int Y = C.Part.Top; Y < C.Part.Bottom; ++Y)
+            for (int X = C.Part.Left; X < C.Part.Right; ++X)
+                Form.Surface().SetPixel(X, Y, 0xFF00FF);
+        const int Paints = Form.Paints;
+        const int Presents = H.Display().PresentCount();
+        H.Expose(C.Part);
+        EXPECT_EQ(Form.Paints, Paints + C.Paints);
+        EXPECT_EQ(H.Display().PresentCount(), Presents + 1);
+        EXPECT_EQ(H.Display().LastPresentedRect(), C.Part);
+        EXPECT_EQ(CompareSurfaces(Full, Form.Surface()).Count, 0);
+        EXPECT_EQ(CompareSurfaces(Full, H.Display().Presented()).Count, 0);
+    }
 }
 
 TEST(PaintCycleTest, StatusBarIgnoresAnEqualTextAndRepaintsADifferentOne)

@@ -143,7 +143,7 @@ TEST(FormParser, ReadsTheProgramsOwnForm)
     EXPECT_EQ(Associate->Value.Kind, vaIdent);
     EXPECT_EQ(Associate->Value.Text, "TxtHeight");
     EXPECT_EQ(Form.Children[0].Properties.back().Value.Text,
-              "Aseta tavoiteltu painoindeksi ja lue ihannepaino yl\xE4:");
+              "Aseta tavoiteltu painoindeksi ja lue ihannepaino ylt\xE4:");
 }
 
 TEST(FormParser, Numbers)

@@ -49,6 +49,14 @@ void THeadlessDisplay::Present(const TSurface& Surface, const TRect& Rect)
     FLastPresented = Area;
 }
 
+void THeadlessDisplay::LosePointer()
+{
+    TInputEvent Event;
+    Event.Kind = ekCancelMode;
+    Event.Time = static_cast<std::uint32_t>(FNowMs);
+    FQueue.push_back(Event);
+}
+
 bool THeadlessDisplay::WaitEvent(TInputEvent& Event, std::int64_t)
 {
     // Never waits: the test moves the clock itself.

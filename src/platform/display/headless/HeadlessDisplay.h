@@ -62,6 +62,9 @@ public:
 
     // Input and time.
     void Post(const TInputEvent& Event) { FQueue.push_back(Event); }
+    // The window loses the pointer, as when it is unmapped or another client grabs the pointer
+    // with a button held: the release never comes, ekCancelMode does.
+    void LosePointer();
     std::size_t QueuedEvents() const { return FQueue.size(); }
     void SetNowMs(std::int64_t Value) { FNowMs = Value; }
     void AdvanceClock(std::int64_t Ms) { FNowMs += Ms; }

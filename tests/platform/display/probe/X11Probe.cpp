@@ -33,6 +33,7 @@ const char* KindName(TEventKind Kind)
     case ekMinimized: return "ekMinimized";
     case ekRestored: return "ekRestored";
     case ekSelectionLost: return "ekSelectionLost";
+    case ekCancelMode: return "ekCancelMode";
     }
     return "?";
 }
