@@ -98,7 +98,12 @@ TClassRegistry& ClassRegistry()
 {
     static TClassRegistry Registry = [] {
         TClassRegistry R;
-        RegisterCoreClasses(R);
+        RegisterControlClasses(R);
+        RegisterFormClass(R);
+        RegisterPanelClass(R);
+        RegisterLabelClass(R);
+        RegisterStatusBarClass(R);
+        RegisterPaintBoxClass(R);
         RegisterEditClass(R);
         RegisterUpDownClass(R);
         RegisterTrackBarClass(R);

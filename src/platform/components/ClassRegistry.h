@@ -4,14 +4,14 @@
 // calls the setter; it knows no class itself.
 //
 // Registering a class:
-//     auto& R = Registry.Register<TLabel>("TLabel", "TGraphicControl");
+//     auto R = Registry.Register<TLabel>("TLabel", "TGraphicControl");
 //     R.String("Caption", &TLabel::SetCaption);
 //     R.Enum<TAlignment>("Alignment", {{"taLeftJustify", taLeftJustify}, ...}, &TLabel::SetAlignment);
 // A setter is anything std::invoke can call with (T&, value): a member function pointer of T
 // or of a base, or a lambda. Properties of the parent class are found through it.
 //
-// ClassRegistry() registers the standard classes on first use: the core's (StandardClasses.cpp)
-// and those of Edit.cpp, UpDown.cpp and TrackBar.cpp through the functions declared at the end.
+// Each class registers itself and its properties in its own source file, through a function that
+// ClassRegistry() calls on first use (declared at the end).
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -200,13 +200,19 @@ private:
 // The registry with the standard classes, registered on first use.
 TClassRegistry& ClassRegistry();
 
-// The standard classes: TControl, TWinControl, TGraphicControl, TForm, TPanel, TLabel,
-// TStatusBar, TPaintBox (StandardClasses.cpp), and each of the common controls from its own
-// source file. Called once by ClassRegistry().
-void RegisterCoreClasses(TClassRegistry& Registry);
-void RegisterEditClass(TClassRegistry& Registry);        // Edit.cpp
-void RegisterUpDownClass(TClassRegistry& Registry);      // UpDown.cpp
-void RegisterTrackBarClass(TClassRegistry& Registry);    // TrackBar.cpp
+// The standard classes, each registered by its own source file. ClassRegistry() calls these once,
+// parents first; called by name, no class's object is left out of a program by the linker, as a
+// self-registering static object in a static library would be.
+void RegisterControlClasses(TClassRegistry& Registry);    // Control.cpp: TControl, TGraphicControl,
+                                                          // TWinControl, TCustomControl
+void RegisterFormClass(TClassRegistry& Registry);         // Form.cpp
+void RegisterPanelClass(TClassRegistry& Registry);        // Panel.cpp
+void RegisterLabelClass(TClassRegistry& Registry);        // Label.cpp
+void RegisterStatusBarClass(TClassRegistry& Registry);    // StatusBar.cpp
+void RegisterPaintBoxClass(TClassRegistry& Registry);     // PaintBox.cpp
+void RegisterEditClass(TClassRegistry& Registry);         // Edit.cpp
+void RegisterUpDownClass(TClassRegistry& Registry);       // UpDown.cpp
+void RegisterTrackBarClass(TClassRegistry& Registry);     // TrackBar.cpp
 
 inline constexpr TColor clNone = 0x1FFFFFFF;
 inline constexpr TColor clDefault = 0x20000000;

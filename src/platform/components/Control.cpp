@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/components/ClassRegistry.h"
 #include "platform/components/Form.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -510,4 +511,56 @@ void TWinControl::RemoveControl(TControl& Control)
                    FTabList.end());
     if (Control.Align() != alNone && !Destroying())
         Realign();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The form description's view of the base classes: which properties each has, their kinds and
+// ranges. The setters are the classes' own, so loading behaves like code setting them.
+
+namespace
+{
+template <class T>
+void RegisterFontProperties(TClassRegistration<T>& R)
+{
+    R.String("Font.Name", [](T& C, const std::string& V) { C.Font().SetName(V); });
+    R.Integer("Font.Height", [](T& C, int V) { C.Font().SetHeight(V); }, -32768, 32767);
+    R.Integer("Font.Size", [](T& C, int V) { C.Font().SetSize(V); }, -32768, 32767);
+    R.Color("Font.Color", [](T& C, TColor V) { C.Font().SetColor(V); });
+    R.template Set<TFontStyles>("Font.Style",
+                                {{"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline}, {"fsStrikeOut", fsStrikeOut}},
+                                [](T& C, TFontStyles V) { C.Font().SetStyle(V); });
+    R.template Enum<TFontPitch>("Font.Pitch", {{"fpDefault", fpDefault}, {"fpVariable", fpVariable}, {"fpFixed", fpFixed}},
+                                [](T& C, TFontPitch V) { C.Font().SetPitch(V); });
+}
+}    // namespace
+
+void RegisterControlClasses(TClassRegistry& Registry)
+{
+    {
+        auto R = Registry.Register<TControl>("TControl", "");
+        R.Integer("Left", &TControl::SetLeft);
+        R.Integer("Top", &TControl::SetTop);
+        R.Integer("Width", &TControl::SetWidth, 0);
+        R.Integer("Height", &TControl::SetHeight, 0);
+        R.Boolean("Visible", &TControl::SetVisible);
+        R.Boolean("Enabled", &TControl::SetEnabled);
+        R.Color("Color", &TControl::SetColor);
+        R.Boolean("ParentColor", &TControl::SetParentColor);
+        R.Boolean("ParentFont", &TControl::SetParentFont);
+        R.Enum<TAlign>("Align",
+                       {{"alNone", alNone}, {"alTop", alTop}, {"alBottom", alBottom}, {"alLeft", alLeft}, {"alRight", alRight}, {"alClient", alClient}},
+                       &TControl::SetAlign);
+        R.String("Hint", &TControl::SetHint);
+        R.Integer("Tag", &TControl::SetTag);
+        RegisterFontProperties(R);
+    }
+    Registry.Register<TGraphicControl>("TGraphicControl", "TControl");
+    {
+        auto R = Registry.Register<TWinControl>("TWinControl", "TControl");
+        R.Integer("TabOrder", &TWinControl::SetTabOrder, 0, 32767);
+        R.Boolean("TabStop", &TWinControl::SetTabStop);
+        R.Boolean("Ctl3D", &TWinControl::SetCtl3D);
+        R.Boolean("ParentCtl3D", &TWinControl::SetParentCtl3D);
+    }
+    Registry.Register<TCustomControl>("TCustomControl", "TWinControl");
 }

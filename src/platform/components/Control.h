@@ -10,7 +10,9 @@
 // Invalidate adds to the form's invalid region, Refresh paints it at once.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/components/Canvas.h"
@@ -25,6 +27,9 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+// Its identifiers in a form description, for the classes that publish an Alignment.
+inline const std::initializer_list<std::pair<const char*, TAlignment>> AlignmentIdentifiers{
+    {"taLeftJustify", taLeftJustify}, {"taRightJustify", taRightJustify}, {"taCenter", taCenter}};
 
 // How a control came to be the focused one: an edit selects its text on entry unless the
 // user clicked it.

@@ -468,92 +468,96 @@ void TEdit::KeyDown(std::uint16_t& Key, TShiftState Shift)
         return;
     }
     CaretActivity();
-    bool Extend = (Shift & ssShift) != 0;
-    bool Control = (Shift & ssCtrl) != 0;
-    int Length = static_cast<int>(FText.size());
-    auto Move = [&](int Index) {
-        FSelection.MoveCaret(std::clamp(Index, 0, Length), Extend);
+    const bool Extend = (Shift & ssShift) != 0;
+    const bool Control = (Shift & ssCtrl) != 0;
+    if (const std::optional<int> Index = CaretKeyTarget(Key, Extend, Control))
+    {
+        FSelection.MoveCaret(std::clamp(*Index, 0, static_cast<int>(FText.size())), Extend);
         if (Extend)
             UserSelectionChanged();
         InvalidateText();
         Key = 0;
-    };
+    }
+    else if (Key == vkInsert || Key == vkDelete)
+    {
+        InsertOrDeleteKey(Key, Extend, Control);
+        Key = 0;
+    }
+    else if (Control && !Extend && ShortcutKey(Key))
+        Key = 0;
+}
+
+std::optional<int> TEdit::CaretKeyTarget(std::uint16_t Key, bool Extend, bool Control) const
+{
     switch (Key)
     {
     case vkLeft:
         if (Control)
-            Move(NextWordBoundary(FText, FSelection.Caret(), false));
-        else if (!Extend && !FSelection.IsEmpty())
-            Move(FSelection.Start());    // collapses to the selection's start
-        else
-            Move(FSelection.Caret() - 1);
-        return;
+            return NextWordBoundary(FText, FSelection.Caret(), false);
+        if (!Extend && !FSelection.IsEmpty())
+            return FSelection.Start();    // collapses to the selection's start
+        return FSelection.Caret() - 1;
     case vkRight:
         if (Control)
-            Move(NextWordBoundary(FText, FSelection.Caret(), true));
-        else if (!Extend && !FSelection.IsEmpty())
-            Move(FSelection.End());
-        else
-            Move(FSelection.Caret() + 1);
-        return;
+            return NextWordBoundary(FText, FSelection.Caret(), true);
+        if (!Extend && !FSelection.IsEmpty())
+            return FSelection.End();
+        return FSelection.Caret() + 1;
     case vkHome:
-        Move(0);
-        return;
+        return 0;
     case vkEnd:
-        Move(Length);
-        return;
-    case vkInsert:
+        return static_cast<int>(FText.size());
+    default:
+        return std::nullopt;
+    }
+}
+
+void TEdit::InsertOrDeleteKey(std::uint16_t Key, bool Extend, bool Control)
+{
+    if (Key == vkInsert)
+    {
         // Ctrl+Insert copies; Shift+Insert would paste, which the display offers no source for.
         if (Control && !Extend)
             CopyToClipboard();
-        Key = 0;
         return;
-    case vkDelete:
-        if (!FReadOnly)
-        {
-            if (Extend && !FSelection.IsEmpty())
-            {
-                CopyToClipboard();              // Shift+Delete cuts
-                ReplaceSelection({});
-            }
-            else if (!Extend)
-            {
-                if (FSelection.IsEmpty() && FSelection.Caret() < Length)
-                    FSelection.MoveCaret(FSelection.Caret() + 1, true);
-                if (!FSelection.IsEmpty())
-                    ReplaceSelection({});
-            }
-        }
-        Key = 0;
-        return;
-    default:
-        break;
     }
-    if (Control && !Extend)
+    if (FReadOnly)
+        return;
+    if (Extend && !FSelection.IsEmpty())
     {
-        switch (Key)
+        CopyToClipboard();    // Shift+Delete cuts
+        ReplaceSelection({});
+    }
+    else if (!Extend)
+    {
+        if (FSelection.IsEmpty() && FSelection.Caret() < static_cast<int>(FText.size()))
+            FSelection.MoveCaret(FSelection.Caret() + 1, true);
+        if (!FSelection.IsEmpty())
+            ReplaceSelection({});
+    }
+}
+
+bool TEdit::ShortcutKey(std::uint16_t Key)
+{
+    switch (Key)
+    {
+    case 'C':
+        CopyToClipboard();
+        return true;
+    case 'X':
+        if (!FReadOnly && !FSelection.IsEmpty())
         {
-        case 'C':
             CopyToClipboard();
-            Key = 0;
-            return;
-        case 'X':
-            if (!FReadOnly && !FSelection.IsEmpty())
-            {
-                CopyToClipboard();
-                ReplaceSelection({});
-            }
-            Key = 0;
-            return;
-        case 'A':
-            FSelection.Select(0, Length);
-            UserSelectionChanged();
-            InvalidateText();
-            Key = 0;
-            return;
-        default:
-            break;
+            ReplaceSelection({});
         }
+        return true;
+    case 'A':
+        FSelection.Select(0, static_cast<int>(FText.size()));
+        UserSelectionChanged();
+        InvalidateText();
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -9,6 +9,7 @@
 // it can be tested on its own.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -139,6 +140,13 @@ private:
     friend class TUpDown;
 
     int IndexAtX(int X) const;
+    // KeyDown's steps. Where Left, Right (by a word with Ctrl), Home and End put the caret;
+    // nothing for other keys.
+    std::optional<int> CaretKeyTarget(std::uint16_t Key, bool Extend, bool Control) const;
+    // Ctrl+Insert copies; Delete deletes the selection or the next character, Shift+Delete cuts.
+    void InsertOrDeleteKey(std::uint16_t Key, bool Extend, bool Control);
+    // Ctrl+C, Ctrl+X, Ctrl+A; false for another key.
+    bool ShortcutKey(std::uint16_t Key);
     // After a selection the user made: own PRIMARY while it is not empty.
     void UserSelectionChanged();
     void ReplaceSelection(std::string_view Value);

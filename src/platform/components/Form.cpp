@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/components/Application.h"
+#include "platform/components/ClassRegistry.h"
 #include "platform/components/PopupMenu.h"
 #include "platform/components/Screen.h"
 
@@ -249,75 +250,21 @@ void TForm::DispatchEvent(const TInputEvent& Event)
     switch (Event.Kind)
     {
     case ekMouseDown:
-    {
-        TControl* Target = FCaptureControl ? FCaptureControl : HitTest(Event.Position);
-        if (!Target)
-            break;
-        if (!FCaptureControl)
-        {
-            if (Event.Button == mbLeft && Target->IsWindowed())
-            {
-                auto* Windowed = static_cast<TWinControl*>(Target);
-                if (Windowed->FocusOnClick() && Windowed->CanFocus())
-                    FocusControl(Windowed, frMouse);
-            }
-            FCaptureControl = Target;
-        }
-        ++FButtonsDown;
-        const TPoint Local = Target->WindowToClient(Event.Position);
-        const TShiftState Shift = Event.Shift | (Event.ClickCount >= 2 ? ssDouble : 0);
-        Target->MouseDown(Event.Button, Shift, Local.X, Local.Y);
+        DispatchMouseDown(Event);
         break;
-    }
     case ekMouseMove:
-    {
-        TControl* Over = HitTest(Event.Position);
-        if (!FCaptureControl)
-            SetHover(Over);
-        TControl* Target = FCaptureControl ? FCaptureControl : Over;
-        if (!Target)
-            break;
-        const TPoint Local = Target->WindowToClient(Event.Position);
-        Target->MouseMove(Event.Shift, Local.X, Local.Y);
+        DispatchMouseMove(Event);
         break;
-    }
     case ekMouseUp:
-    {
-        TControl* Target = FCaptureControl ? FCaptureControl : HitTest(Event.Position);
-        if (!Target)
-            break;
-        FButtonsDown = std::max(0, FButtonsDown - 1);
-        const TPoint Local = Target->WindowToClient(Event.Position);
-        Target->MouseUp(Event.Button, Event.Shift, Local.X, Local.Y);
-        if (FButtonsDown == 0)
-        {
-            FCaptureControl = nullptr;
-            SetHover(HitTest(Event.Position));
-        }
+        DispatchMouseUp(Event);
         break;
-    }
     case ekMouseWheel:
         if (FActiveControl && FActive)
             FActiveControl->MouseWheel(Event.Shift, Event.WheelDelta, FActiveControl->WindowToClient(Event.Position));
         break;
     case ekKeyDown:
-    {
-        std::uint16_t Key = Event.Key;
-        if (Key == vkTab && (Event.Shift & (ssCtrl | ssAlt)) == 0)
-        {
-            SelectNext((Event.Shift & ssShift) == 0, frKeyboard);
-            break;
-        }
-        TWinControl* Target = FActiveControl ? FActiveControl : this;
-        Target->KeyDown(Key, Event.Shift);
-        for (char Character : Event.Text)
-        {
-            // The target may have lost the focus in its KeyDown; typed text follows the focus.
-            TWinControl* Now = FActiveControl ? FActiveControl : this;
-            Now->KeyPress(Character);
-        }
+        DispatchKeyDown(Event);
         break;
-    }
     case ekKeyUp:
     {
         std::uint16_t Key = Event.Key;
@@ -355,6 +302,72 @@ void TForm::DispatchEvent(const TInputEvent& Event)
             Owner->PrimarySelectionLost();
         }
         break;
+    }
+}
+
+void TForm::DispatchMouseDown(const TInputEvent& Event)
+{
+    TControl* Target = FCaptureControl ? FCaptureControl : HitTest(Event.Position);
+    if (!Target)
+        return;
+    if (!FCaptureControl)
+    {
+        if (Event.Button == mbLeft && Target->IsWindowed())
+        {
+            auto* Windowed = static_cast<TWinControl*>(Target);
+            if (Windowed->FocusOnClick() && Windowed->CanFocus())
+                FocusControl(Windowed, frMouse);
+        }
+        FCaptureControl = Target;
+    }
+    ++FButtonsDown;
+    const TPoint Local = Target->WindowToClient(Event.Position);
+    const TShiftState Shift = Event.Shift | (Event.ClickCount >= 2 ? ssDouble : 0);
+    Target->MouseDown(Event.Button, Shift, Local.X, Local.Y);
+}
+
+void TForm::DispatchMouseMove(const TInputEvent& Event)
+{
+    TControl* Over = HitTest(Event.Position);
+    if (!FCaptureControl)
+        SetHover(Over);
+    TControl* Target = FCaptureControl ? FCaptureControl : Over;
+    if (!Target)
+        return;
+    const TPoint Local = Target->WindowToClient(Event.Position);
+    Target->MouseMove(Event.Shift, Local.X, Local.Y);
+}
+
+void TForm::DispatchMouseUp(const TInputEvent& Event)
+{
+    TControl* Target = FCaptureControl ? FCaptureControl : HitTest(Event.Position);
+    if (!Target)
+        return;
+    FButtonsDown = std::max(0, FButtonsDown - 1);
+    const TPoint Local = Target->WindowToClient(Event.Position);
+    Target->MouseUp(Event.Button, Event.Shift, Local.X, Local.Y);
+    if (FButtonsDown == 0)
+    {
+        FCaptureControl = nullptr;
+        SetHover(HitTest(Event.Position));
+    }
+}
+
+void TForm::DispatchKeyDown(const TInputEvent& Event)
+{
+    std::uint16_t Key = Event.Key;
+    if (Key == vkTab && (Event.Shift & (ssCtrl | ssAlt)) == 0)
+    {
+        SelectNext((Event.Shift & ssShift) == 0, frKeyboard);
+        return;
+    }
+    TWinControl* Target = FActiveControl ? FActiveControl : this;
+    Target->KeyDown(Key, Event.Shift);
+    for (char Character : Event.Text)
+    {
+        // The target may have lost the focus in its KeyDown; typed text follows the focus.
+        TWinControl* Now = FActiveControl ? FActiveControl : this;
+        Now->KeyPress(Character);
     }
 }
 
@@ -552,3 +565,39 @@ void TForm::ScaleForDensity(int ScreenPixelsPerInch)
     FTextHeight = Measured;
 }
 
+void RegisterFormClass(TClassRegistry& Registry)
+{
+    auto R = Registry.Register<TForm>("TForm", "TWinControl");
+    R.String("Caption", &TForm::SetCaption);
+    R.Integer("ClientWidth", &TForm::SetClientWidth, 0);
+    R.Integer("ClientHeight", &TForm::SetClientHeight, 0);
+    R.Enum<TPosition>("Position",
+                      {{"poDesigned", poDesigned},
+                       {"poDefault", poDefault},
+                       {"poDefaultPosOnly", poDefaultPosOnly},
+                       {"poDefaultSizeOnly", poDefaultSizeOnly},
+                       {"poScreenCenter", poScreenCenter},
+                       {"poDesktopCenter", poDesktopCenter},
+                       {"poMainFormCenter", poMainFormCenter},
+                       {"poOwnerFormCenter", poOwnerFormCenter}},
+                      &TForm::SetPosition);
+    R.Enum<TFormBorderStyle>("BorderStyle",
+                             {{"bsNone", bsNone},
+                              {"bsSingle", bsSingle},
+                              {"bsSizeable", bsSizeable},
+                              {"bsDialog", bsDialog},
+                              {"bsToolWindow", bsToolWindow},
+                              {"bsSizeToolWin", bsSizeToolWin}},
+                             &TForm::SetBorderStyle);
+    R.Set<TBorderIcons>("BorderIcons",
+                        {{"biSystemMenu", biSystemMenu}, {"biMinimize", biMinimize}, {"biMaximize", biMaximize}, {"biHelp", biHelp}},
+                        &TForm::SetBorderIcons);
+    R.Enum<TFormStyle>("FormStyle",
+                       {{"fsNormal", fsNormal}, {"fsMDIChild", fsMDIChild}, {"fsMDIForm", fsMDIForm}, {"fsStayOnTop", fsStayOnTop}},
+                       &TForm::SetFormStyle);
+    R.Boolean("Scaled", &TForm::SetScaled);
+    R.Integer("PixelsPerInch", &TForm::SetPixelsPerInch, 1, 10000);
+    R.Integer("TextHeight", &TForm::SetTextHeight, 0, 10000);
+    // The loop shows the main form; a stored True is kept as the form's own flag.
+    R.Boolean("Visible", [](TForm& F, bool V) { F.TControl::SetVisible(V); });
+}

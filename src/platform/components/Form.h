@@ -159,6 +159,12 @@ private:
     void ControlRemoved(TControl& Control);
     TControl* HitTest(TPoint Point);
     void SetHover(TControl* Control);
+    // DispatchEvent's steps: the mouse to the captured control or the one under it, a key press
+    // to the focused control (Tab moves the focus) and what it types after it.
+    void DispatchMouseDown(const TInputEvent& Event);
+    void DispatchMouseMove(const TInputEvent& Event);
+    void DispatchMouseUp(const TInputEvent& Event);
+    void DispatchKeyDown(const TInputEvent& Event);
 
     std::string FClassName = "TForm";
     std::string FCaption;

@@ -1,5 +1,7 @@
 #include "platform/components/Label.h"
 
+#include "platform/components/ClassRegistry.h"
+
 TLabel::TLabel(TComponent* Owner) : TGraphicControl(Owner)
 {
     SetBounds(0, 0, 65, 17);
@@ -114,4 +116,15 @@ void TLabel::Paint()
         Draw(1, 1, clBtnHighlight);
         Draw(0, 0, clBtnShadow);
     }
+}
+
+void RegisterLabelClass(TClassRegistry& Registry)
+{
+    auto R = Registry.Register<TLabel>("TLabel", "TGraphicControl");
+    R.String("Caption", &TLabel::SetCaption);
+    R.Boolean("AutoSize", &TLabel::SetAutoSize);
+    R.Enum<TAlignment>("Alignment", AlignmentIdentifiers, &TLabel::SetAlignment);
+    R.Boolean("Transparent", &TLabel::SetTransparent);
+    R.Boolean("ShowAccelChar", &TLabel::SetShowAccelChar);
+    R.Boolean("WordWrap", &TLabel::SetWordWrap);
 }

@@ -1,5 +1,7 @@
 #include "platform/components/PaintBox.h"
 
+#include "platform/components/ClassRegistry.h"
+
 TPaintBox::TPaintBox(TComponent* Owner) : TGraphicControl(Owner)
 {
     SetBounds(0, 0, 105, 105);
@@ -13,4 +15,9 @@ void TPaintBox::Paint()
     Canvas().Brush().SetStyle(bsSolid);
     if (OnPaint)
         OnPaint(this);
+}
+
+void RegisterPaintBoxClass(TClassRegistry& Registry)
+{
+    Registry.Register<TPaintBox>("TPaintBox", "TGraphicControl").Event("OnPaint", &TPaintBox::OnPaint);
 }

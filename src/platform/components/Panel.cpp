@@ -1,5 +1,7 @@
 #include "platform/components/Panel.h"
 
+#include "platform/components/ClassRegistry.h"
+
 TPanel::TPanel(TComponent* Owner) : TCustomControl(Owner)
 {
     SetColor(clBtnFace);
@@ -90,4 +92,18 @@ void TPanel::Paint()
         X = R.Right - Extent.Width;
     const int Y = (R.Top + R.Bottom - Extent.Height) / 2;
     C.TextRect(R, X, Y, FCaption);
+}
+
+void RegisterPanelClass(TClassRegistry& Registry)
+{
+    const std::initializer_list<std::pair<const char*, TPanelBevel>> Bevels{
+        {"bvNone", bvNone}, {"bvLowered", bvLowered}, {"bvRaised", bvRaised}, {"bvSpace", bvSpace}};
+    auto R = Registry.Register<TPanel>("TPanel", "TCustomControl");
+    R.String("Caption", &TPanel::SetCaption);
+    R.Enum<TAlignment>("Alignment", AlignmentIdentifiers, &TPanel::SetAlignment);
+    R.Enum<TPanelBevel>("BevelOuter", Bevels, &TPanel::SetBevelOuter);
+    R.Enum<TPanelBevel>("BevelInner", Bevels, &TPanel::SetBevelInner);
+    R.Integer("BevelWidth", &TPanel::SetBevelWidth, 1, 255);
+    R.Integer("BorderWidth", &TPanel::SetBorderWidth, 0, 255);
+    R.Enum<TBorderStyle>("BorderStyle", {{"bsNone", bsNone}, {"bsSingle", bsSingle}}, &TPanel::SetBorderStyle);
 }

@@ -1,5 +1,7 @@
 #include "platform/components/StatusBar.h"
 
+#include "platform/components/ClassRegistry.h"
+
 TStatusBar::TStatusBar(TComponent* Owner) : TWinControl(Owner)
 {
     SetColor(clBtnFace);
@@ -75,4 +77,13 @@ void TStatusBar::Paint()
     const int TextHeight = C.TextHeight(FSimpleText);
     const int Y = Inner.Top + (Inner.Height() - TextHeight) / 2;
     C.TextRect(Inner, Inner.Left + 2, Y, FSimpleText);
+}
+
+void RegisterStatusBarClass(TClassRegistry& Registry)
+{
+    auto R = Registry.Register<TStatusBar>("TStatusBar", "TWinControl");
+    R.Boolean("SimplePanel", &TStatusBar::SetSimplePanel);
+    R.String("SimpleText", &TStatusBar::SetSimpleText);
+    R.Boolean("SizeGrip", &TStatusBar::SetSizeGrip);
+    R.Collection("Panels", 0, [](TStatusBar&, int) {});
 }

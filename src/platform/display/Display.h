@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/graphics/Geometry.h"
+#include "platform/graphics/IconImage.h"
 #include "platform/graphics/Surface.h"
 
 // Key codes: the classic virtual-key numbers, so the controls read like their counterparts.
@@ -80,14 +81,6 @@ struct TInputEvent
     std::string Text;    // what a key press types, Windows-1252 (may be empty)
     TRect Rect;          // for ekExpose
     std::uint32_t Time = 0;    // the window system's timestamp in ms (clipboard ownership uses it)
-};
-
-// An icon image as 0xAARRGGBB pixels, row by row from the top.
-struct TIconImage
-{
-    int Width = 0;
-    int Height = 0;
-    std::vector<std::uint32_t> Pixels;
 };
 
 struct TWindowParams

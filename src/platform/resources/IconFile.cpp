@@ -142,7 +142,37 @@ std::string EncodeImage(std::size_t Number, const TIconImage& Image)
     return Out;
 }
 
-TIconImage DecodeImage(std::size_t Number, std::string_view Data)
+// Where the parts of one image lie in its data, read from its bitmap header: each checked to lie
+// within the data, so the pixels can be read without further bounds checks.
+struct TBitmapLayout
+{
+    int Width = 0;
+    int Height = 0;
+    int Bits = 0;
+    std::size_t PaletteSize = 0;
+    std::size_t PaletteStart = 0;
+    std::size_t ColourStart = 0;
+    std::size_t ColourStride = 0;
+    std::size_t MaskStart = 0;
+    std::size_t MaskStride = 0;
+    bool HasMask = false;
+};
+
+std::size_t PaletteSize(std::size_t Number, int Bits, std::uint32_t ColoursUsed)
+{
+    if (Bits <= 8)
+    {
+        const std::uint32_t Full = 1u << Bits;
+        if (ColoursUsed > Full)
+            FailImage(Number, "a palette of " + std::to_string(ColoursUsed) + " colours is too long for " + std::to_string(Bits) + " bits per pixel");
+        return ColoursUsed == 0 ? Full : ColoursUsed;
+    }
+    if (ColoursUsed > 256)
+        FailImage(Number, "a palette of " + std::to_string(ColoursUsed) + " colours is too long");
+    return ColoursUsed;    // an optimisation hint in direct-colour bitmaps: skipped
+}
+
+TBitmapLayout ReadLayout(std::size_t Number, std::string_view Data)
 {
     static const char PngSignature[] = "\x89PNG\r\n\x1a\n";
     if (Data.substr(0, 8) == std::string_view(PngSignature, 8))
@@ -165,87 +195,88 @@ TIconImage DecodeImage(std::size_t Number, std::string_view Data)
         FailImage(Number, std::to_string(BitsPerPixel) + " bits per pixel are not supported (1, 4, 8, 24 or 32)");
     if (Compression != 0)
         FailImage(Number, "compression " + std::to_string(Compression) + " is not supported, only uncompressed bitmaps");
-    const int Height = DoubleHeight / 2;
-    const int Bits = static_cast<int>(BitsPerPixel);
 
-    std::size_t PaletteSize = 0;
-    if (Bits <= 8)
-    {
-        const std::uint32_t Full = 1u << Bits;
-        if (ColoursUsed > Full)
-            FailImage(Number, "a palette of " + std::to_string(ColoursUsed) + " colours is too long for " + std::to_string(Bits) + " bits per pixel");
-        PaletteSize = ColoursUsed == 0 ? Full : ColoursUsed;
-    }
-    else if (ColoursUsed > 256)
-        FailImage(Number, "a palette of " + std::to_string(ColoursUsed) + " colours is too long");
-    else
-        PaletteSize = ColoursUsed;    // an optimisation hint in direct-colour bitmaps: skipped
-
-    const std::size_t PaletteStart = HeaderSize;
-    const std::size_t ColourStart = PaletteStart + PaletteSize * 4;
-    const std::size_t ColourStride = Stride(Width, Bits);
-    const std::size_t MaskStride = Stride(Width, 1);
-    const std::size_t Rows = static_cast<std::size_t>(Height);
-    const std::size_t MaskStart = ColourStart + ColourStride * Rows;
-    if (ColourStart > Data.size())
+    TBitmapLayout L;
+    L.Width = Width;
+    L.Height = DoubleHeight / 2;
+    L.Bits = static_cast<int>(BitsPerPixel);
+    L.PaletteSize = PaletteSize(Number, L.Bits, ColoursUsed);
+    L.PaletteStart = HeaderSize;
+    L.ColourStart = L.PaletteStart + L.PaletteSize * 4;
+    L.ColourStride = Stride(Width, L.Bits);
+    L.MaskStride = Stride(Width, 1);
+    const std::size_t Rows = static_cast<std::size_t>(L.Height);
+    L.MaskStart = L.ColourStart + L.ColourStride * Rows;
+    if (L.ColourStart > Data.size())
         FailImage(Number, "the palette runs past the end of the image data");
-    if (MaskStart > Data.size())
+    if (L.MaskStart > Data.size())
         FailImage(Number, "the colour bitmap runs past the end of the image data");
     // A 32-bit image carries its transparency in the alpha bytes; the mask may then be left off.
-    const bool HasMask = MaskStart + MaskStride * Rows <= Data.size();
-    if (!HasMask && Bits != 32)
+    L.HasMask = L.MaskStart + L.MaskStride * Rows <= Data.size();
+    if (!L.HasMask && L.Bits != 32)
         FailImage(Number, "the transparency mask runs past the end of the image data");
+    return L;
+}
 
-    auto Masked = [&](std::size_t X, std::size_t Row) {
-        return HasMask && (static_cast<unsigned char>(Data[MaskStart + Row * MaskStride + X / 8]) & (0x80 >> (X % 8))) != 0;
-    };
+bool Masked(const TBitmapLayout& L, std::string_view Data, std::size_t X, std::size_t Row)
+{
+    return L.HasMask && (static_cast<unsigned char>(Data[L.MaskStart + Row * L.MaskStride + X / 8]) & (0x80 >> (X % 8))) != 0;
+}
 
+// Whether a 32-bit image uses its alpha bytes at all: one that leaves them all 0 is opaque.
+bool UsesAlpha(const TBitmapLayout& L, std::string_view Data)
+{
+    if (L.Bits != 32)
+        return false;
+    for (std::size_t Row = 0; Row < static_cast<std::size_t>(L.Height); ++Row)
+        for (std::size_t X = 0; X < static_cast<std::size_t>(L.Width); ++X)
+            if (Data[L.ColourStart + Row * L.ColourStride + X * 4 + 3] != 0)
+                return true;
+    return false;
+}
+
+std::uint32_t PalettePixel(std::size_t Number, const TBitmapLayout& L, std::string_view Data, std::size_t RowStart, std::size_t X, std::size_t Y)
+{
+    const std::size_t BitOffset = X * static_cast<std::size_t>(L.Bits);
+    const unsigned Byte = static_cast<unsigned char>(Data[RowStart + BitOffset / 8]);
+    const unsigned Index = (Byte >> (8 - L.Bits - static_cast<int>(BitOffset % 8))) & ((1u << L.Bits) - 1);
+    if (Index >= L.PaletteSize)
+        FailImage(Number, "colour index " + std::to_string(Index) + " at pixel " + At(static_cast<int>(X), static_cast<int>(Y))
+                              + " is outside the palette of " + std::to_string(L.PaletteSize) + " colours");
+    const std::size_t Entry = L.PaletteStart + Index * 4;
+    return 0xFF000000u | static_cast<std::uint32_t>(static_cast<unsigned char>(Data[Entry + 2])) << 16
+           | static_cast<std::uint32_t>(static_cast<unsigned char>(Data[Entry + 1])) << 8
+           | static_cast<unsigned char>(Data[Entry]);
+}
+
+std::uint32_t DirectPixel(const TBitmapLayout& L, std::string_view Data, std::size_t RowStart, std::size_t X, bool Alpha)
+{
+    const std::size_t At = RowStart + X * static_cast<std::size_t>(L.Bits / 8);
+    const std::uint32_t PixelAlpha = Alpha ? static_cast<unsigned char>(Data[At + 3]) : 0xFFu;
+    if (PixelAlpha == 0)
+        return 0;
+    return PixelAlpha << 24 | static_cast<std::uint32_t>(static_cast<unsigned char>(Data[At + 2])) << 16
+           | static_cast<std::uint32_t>(static_cast<unsigned char>(Data[At + 1])) << 8
+           | static_cast<unsigned char>(Data[At]);
+}
+
+TIconImage DecodeImage(std::size_t Number, std::string_view Data)
+{
+    const TBitmapLayout L = ReadLayout(Number, Data);
+    const std::size_t W = static_cast<std::size_t>(L.Width);
+    const std::size_t Rows = static_cast<std::size_t>(L.Height);
     TIconImage Image;
-    Image.Width = Width;
-    Image.Height = Height;
-    const std::size_t W = static_cast<std::size_t>(Width);
+    Image.Width = L.Width;
+    Image.Height = L.Height;
     Image.Pixels.assign(W * Rows, 0);
-
-    bool AnyAlpha = false;
-    if (Bits == 32)
-        for (std::size_t Row = 0; Row < Rows && !AnyAlpha; ++Row)
-            for (std::size_t X = 0; X < W && !AnyAlpha; ++X)
-                AnyAlpha = Data[ColourStart + Row * ColourStride + X * 4 + 3] != 0;
-
+    const bool Alpha = UsesAlpha(L, Data);
     for (std::size_t Row = 0; Row < Rows; ++Row)
     {
         const std::size_t Y = Rows - 1 - Row;    // bottom-up
-        const std::size_t RowStart = ColourStart + Row * ColourStride;
+        const std::size_t RowStart = L.ColourStart + Row * L.ColourStride;
         for (std::size_t X = 0; X < W; ++X)
-        {
-            if (Masked(X, Row))
-                continue;
-            std::uint32_t Pixel = 0;
-            if (Bits <= 8)
-            {
-                const std::size_t BitOffset = X * static_cast<std::size_t>(Bits);
-                const unsigned Byte = static_cast<unsigned char>(Data[RowStart + BitOffset / 8]);
-                const unsigned Index = (Byte >> (8 - Bits - static_cast<int>(BitOffset % 8))) & ((1u << Bits) - 1);
-                if (Index >= PaletteSize)
-                    FailImage(Number, "colour index " + std::to_string(Index) + " at pixel " + At(static_cast<int>(X), static_cast<int>(Y))
-                                          + " is outside the palette of " + std::to_string(PaletteSize) + " colours");
-                const std::size_t Entry = PaletteStart + Index * 4;
-                Pixel = 0xFF000000u | static_cast<std::uint32_t>(static_cast<unsigned char>(Data[Entry + 2])) << 16
-                        | static_cast<std::uint32_t>(static_cast<unsigned char>(Data[Entry + 1])) << 8
-                        | static_cast<unsigned char>(Data[Entry]);
-            }
-            else
-            {
-                const std::size_t At = RowStart + X * static_cast<std::size_t>(Bits / 8);
-                const std::uint32_t Alpha = Bits == 32 && AnyAlpha ? static_cast<unsigned char>(Data[At + 3]) : 0xFFu;
-                Pixel = Alpha << 24 | static_cast<std::uint32_t>(static_cast<unsigned char>(Data[At + 2])) << 16
-                        | static_cast<std::uint32_t>(static_cast<unsigned char>(Data[At + 1])) << 8
-                        | static_cast<unsigned char>(Data[At]);
-                if (Alpha == 0)
-                    Pixel = 0;
-            }
-            Image.Pixels[Y * W + X] = Pixel;
-        }
+            if (!Masked(L, Data, X, Row))
+                Image.Pixels[Y * W + X] = L.Bits <= 8 ? PalettePixel(Number, L, Data, RowStart, X, Y) : DirectPixel(L, Data, RowStart, X, Alpha);
     }
     return Image;
 }

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/display/Display.h"
+#include "platform/graphics/IconImage.h"
 #include "platform/resources/IconError.h"
 
 // Writes 16-colour images over the standard palette (black, maroon, green, olive, navy, purple,

@@ -299,15 +299,33 @@ std::uint32_t ParseColourLine(const TXpmString& String, std::size_t KeyLength, s
     Fail(String.Line, String.Column, "no colour given for key '" + Shown(Key) + "' (only a symbolic name)");
 }
 
+
+// The values string: "width height colours chars-per-pixel", perhaps with a hot spot and XPMEXT.
+struct TXpmHeader
+{
+    int Width = 0;
+    int Height = 0;
+    int ColourCount = 0;
+    int CharsPerPixel = 0;
+};
+
+// How many pixel keys there can be: one or two characters of any byte.
+int KeySpaceOf(const TXpmHeader& Header)
+{
+    return Header.CharsPerPixel == 1 ? 256 : 65536;
 }
 
-TIconImage DecodeXpm(std::string_view Text)
+unsigned KeyIndex(const TXpmHeader& Header, const std::string& Chars, std::size_t At)
 {
-    const TXpmText Source = ReadStrings(Text);
+    const auto First = static_cast<unsigned char>(Chars[At]);
+    return Header.CharsPerPixel == 1 ? First : First * 256u + static_cast<unsigned char>(Chars[At + 1]);
+}
+
+TXpmHeader ReadHeader(const TXpmText& Source)
+{
     const std::vector<TXpmString>& Strings = Source.Strings;
     if (Strings.empty())
         Fail(Source.EndLine, Source.EndColumn, "no values string");
-
     const TXpmString& Values = Strings[0];
     const std::vector<TToken> Header = Tokens(Values, 0);
     const bool HeaderShapeOk = Header.size() == 4 || Header.size() == 6 || (Header.size() == 5 && Header[4].Text == "XPMEXT")
@@ -322,51 +340,61 @@ TIconImage DecodeXpm(std::string_view Text)
     }
     if (!HeaderShapeOk)
         Fail(Values.Line, Values.Column, "the values string must be \"width height colours chars-per-pixel\"");
-    const int Width = Fields[0];
-    const int Height = Fields[1];
-    const int ColourCount = Fields[2];
-    const int CharsPerPixel = Fields[3];
-    if (Width < 1 || Width > MaxSide || Height < 1 || Height > MaxSide)
-        Fail(Values.Line, Values.Column, "image size " + std::to_string(Width) + " x " + std::to_string(Height) + " is outside 1 to " + std::to_string(MaxSide));
-    if (CharsPerPixel < 1 || CharsPerPixel > 2)
-        Fail(Values.Line, Header[3].Column, std::to_string(CharsPerPixel) + " characters per pixel are not supported (1 or 2)");
-    const int KeySpace = CharsPerPixel == 1 ? 256 : 65536;
-    if (ColourCount < 1 || ColourCount > KeySpace)
-        Fail(Values.Line, Header[2].Column, "colour count " + std::to_string(ColourCount) + " is outside 1 to " + std::to_string(KeySpace));
+    const TXpmHeader Result{Fields[0], Fields[1], Fields[2], Fields[3]};
+    if (Result.Width < 1 || Result.Width > MaxSide || Result.Height < 1 || Result.Height > MaxSide)
+        Fail(Values.Line, Values.Column, "image size " + std::to_string(Result.Width) + " x " + std::to_string(Result.Height) + " is outside 1 to " + std::to_string(MaxSide));
+    if (Result.CharsPerPixel < 1 || Result.CharsPerPixel > 2)
+        Fail(Values.Line, Header[3].Column, std::to_string(Result.CharsPerPixel) + " characters per pixel are not supported (1 or 2)");
+    const int KeySpace = KeySpaceOf(Result);
+    if (Result.ColourCount < 1 || Result.ColourCount > KeySpace)
+        Fail(Values.Line, Header[2].Column, "colour count " + std::to_string(Result.ColourCount) + " is outside 1 to " + std::to_string(KeySpace));
+    return Result;
+}
 
-    const std::size_t ColourCountSize = static_cast<std::size_t>(ColourCount);
-    if (Strings.size() < 1 + ColourCountSize)
-        Fail(Source.EndLine, Source.EndColumn, "expected " + std::to_string(ColourCount) + " colour lines, found " + std::to_string(Strings.size() - 1));
+// The colour of each pixel key, indexed by KeyIndex.
+struct TXpmPalette
+{
+    std::vector<std::uint32_t> Colours;
+    std::vector<bool> Defined;
+};
 
-    auto KeyIndex = [&](const std::string& Chars, std::size_t At) {
-        const auto First = static_cast<unsigned char>(Chars[At]);
-        return CharsPerPixel == 1 ? First : First * 256u + static_cast<unsigned char>(Chars[At + 1]);
-    };
-    std::vector<std::uint32_t> Palette(static_cast<std::size_t>(KeySpace), 0);
-    std::vector<bool> Defined(static_cast<std::size_t>(KeySpace), false);
-    const std::size_t KeyLength = static_cast<std::size_t>(CharsPerPixel);
-    for (std::size_t C = 1; C <= ColourCountSize; ++C)
+TXpmPalette ReadColours(const TXpmText& Source, const TXpmHeader& Header)
+{
+    const std::vector<TXpmString>& Strings = Source.Strings;
+    const std::size_t ColourCount = static_cast<std::size_t>(Header.ColourCount);
+    if (Strings.size() < 1 + ColourCount)
+        Fail(Source.EndLine, Source.EndColumn, "expected " + std::to_string(Header.ColourCount) + " colour lines, found " + std::to_string(Strings.size() - 1));
+    const std::size_t KeySpace = static_cast<std::size_t>(KeySpaceOf(Header));
+    TXpmPalette Palette{std::vector<std::uint32_t>(KeySpace, 0), std::vector<bool>(KeySpace, false)};
+    const std::size_t KeyLength = static_cast<std::size_t>(Header.CharsPerPixel);
+    for (std::size_t C = 1; C <= ColourCount; ++C)
     {
         const TXpmString& Line = Strings[C];
         if (Line.Text.size() < KeyLength)
-            Fail(Line.Line, Line.Column, "colour line is shorter than its " + std::to_string(CharsPerPixel) + "-character key");
+            Fail(Line.Line, Line.Column, "colour line is shorter than its " + std::to_string(Header.CharsPerPixel) + "-character key");
         const std::string_view Key = std::string_view(Line.Text).substr(0, KeyLength);
-        const unsigned Index = KeyIndex(Line.Text, 0);
-        if (Defined[Index])
+        const unsigned Index = KeyIndex(Header, Line.Text, 0);
+        if (Palette.Defined[Index])
             Fail(Line.Line, Line.Columns[0], "pixel key '" + Shown(Key) + "' is defined twice");
-        Palette[Index] = ParseColourLine(Line, KeyLength, Key);
-        Defined[Index] = true;
+        Palette.Colours[Index] = ParseColourLine(Line, KeyLength, Key);
+        Palette.Defined[Index] = true;
     }
+    return Palette;
+}
 
-    const std::size_t FirstRow = 1 + ColourCountSize;
-    const std::size_t HeightSize = static_cast<std::size_t>(Height);
-    const std::size_t WidthSize = static_cast<std::size_t>(Width);
+TIconImage ReadPixels(const TXpmText& Source, const TXpmHeader& Header, const TXpmPalette& Palette)
+{
+    const std::vector<TXpmString>& Strings = Source.Strings;
+    const std::size_t FirstRow = 1 + static_cast<std::size_t>(Header.ColourCount);
+    const std::size_t HeightSize = static_cast<std::size_t>(Header.Height);
+    const std::size_t WidthSize = static_cast<std::size_t>(Header.Width);
+    const std::size_t KeyLength = static_cast<std::size_t>(Header.CharsPerPixel);
     if (Strings.size() < FirstRow + HeightSize)
-        Fail(Source.EndLine, Source.EndColumn, "expected " + std::to_string(Height) + " pixel rows, found " + std::to_string(Strings.size() - FirstRow));
+        Fail(Source.EndLine, Source.EndColumn, "expected " + std::to_string(Header.Height) + " pixel rows, found " + std::to_string(Strings.size() - FirstRow));
 
     TIconImage Image;
-    Image.Width = Width;
-    Image.Height = Height;
+    Image.Width = Header.Width;
+    Image.Height = Header.Height;
     Image.Pixels.resize(WidthSize * HeightSize);
     for (std::size_t Y = 0; Y < HeightSize; ++Y)
     {
@@ -376,12 +404,22 @@ TIconImage DecodeXpm(std::string_view Text)
         for (std::size_t X = 0; X < WidthSize; ++X)
         {
             const std::size_t At = X * KeyLength;
-            const unsigned Index = KeyIndex(Row.Text, At);
-            if (!Defined[Index])
+            const unsigned Index = KeyIndex(Header, Row.Text, At);
+            if (!Palette.Defined[Index])
                 Fail(Row.Line, Row.Columns[At], "pixel key '" + Shown(std::string_view(Row.Text).substr(At, KeyLength)) + "' has no colour");
-            Image.Pixels[Y * WidthSize + X] = Palette[Index];
+            Image.Pixels[Y * WidthSize + X] = Palette.Colours[Index];
         }
     }
-    // Strings after the rows are XPM extensions, which carry nothing we use.
     return Image;
+}
+
+}
+
+TIconImage DecodeXpm(std::string_view Text)
+{
+    const TXpmText Source = ReadStrings(Text);
+    const TXpmHeader Header = ReadHeader(Source);
+    const TXpmPalette Palette = ReadColours(Source, Header);
+    // Strings after the rows are XPM extensions, which carry nothing we use.
+    return ReadPixels(Source, Header, Palette);
 }

@@ -5,7 +5,7 @@
 // that `g`, `g4` or `m`.
 #include <string_view>
 
-#include "platform/display/Display.h"
+#include "platform/graphics/IconImage.h"
 #include "platform/resources/IconError.h"
 
 // Opaque pixels get alpha 0xFF; transparent ones are 0 in every channel.

@@ -142,116 +142,136 @@ private:
             BuildChild(Child, *Component);
     }
 
+    // One property of the description being applied, and what its messages name.
+    struct TAssignment
+    {
+        TComponent& Component;
+        const TPropertyInfo& Info;
+        const std::string& ClassName;
+        const TFormProperty& Property;
+
+        const TFormValue& Value() const { return Property.Value; }
+        // Only an error names the property: no text is built on the way that succeeds.
+        std::string Subject() const { return Quoted(Info.Name) + " of " + ClassName; }
+    };
+
+    [[noreturn]] void Fail(const TAssignment& A, const std::string& Message) const
+    {
+        FailAt(A.Value(), A.Property, Message);
+    }
+    void Expect(const TAssignment& A, bool Fits, const char* What) const
+    {
+        if (!Fits)
+            Fail(A, A.Subject() + " expects " + What);
+    }
+    void CheckRange(const TAssignment& A, std::int64_t Value, std::int64_t Min, std::int64_t Max) const
+    {
+        if (Value < Min || Value > Max)
+            Fail(A, Number(Value) + " is out of range for " + A.Subject() + " (" + Number(Min) + ".." + Number(Max) + ")");
+    }
+    // The number an identifier of an enumeration or a set stands for.
+    std::int64_t IdentifierValue(const TAssignment& A, const std::string& Name) const
+    {
+        for (const auto& [Ident, Value] : A.Info.Identifiers)
+            if (SameText(Ident, Name))
+                return Value;
+        Fail(A, "unknown value " + Quoted(Name) + " for " + A.Subject());
+    }
+
     void Apply(TComponent& Component, const TClassInfo& Class, const std::string& ClassName, const TFormProperty& Property)
     {
         const TPropertyInfo* Info = Class.FindProperty(Property.Name);
         if (!Info)
             Fail(Property.Line, Property.Column, "unknown property " + Quoted(Property.Name) + " of " + ClassName);
+        const TAssignment A{Component, *Info, ClassName, Property};
         const TFormValue& Value = Property.Value;
-        // Only an error names the property: no text is built on the way that succeeds.
-        const auto Subject = [&] { return Quoted(Info->Name) + " of " + ClassName; };
-        auto Expect = [&](const char* What) { FailAt(Value, Property, Subject() + " expects " + What); };
-        auto Identifier = [&](std::int64_t& Result, const std::string& Name) {
-            for (const auto& [Ident, Number] : Info->Identifiers)
-                if (SameText(Ident, Name))
-                {
-                    Result = Number;
-                    return;
-                }
-            FailAt(Value, Property, "unknown value " + Quoted(Name) + " for " + Subject());
-        };
-        auto InRange = [&](std::int64_t Number, std::int64_t Min, std::int64_t Max) {
-            if (Number < Min || Number > Max)
-                FailAt(Value, Property,
-                       ::Number(Number) + " is out of range for " + Subject() + " (" + ::Number(Min) + ".." + ::Number(Max) + ")");
-        };
-
         switch (Info->Kind)
         {
         case pkInteger:
-            if (Value.Kind != vaInteger)
-                Expect("an integer");
-            InRange(Value.Integer, Info->Min, Info->Max);
+            Expect(A, Value.Kind == vaInteger, "an integer");
+            CheckRange(A, Value.Integer, Info->Min, Info->Max);
             Info->SetNumber(Component, Value.Integer);
             break;
         case pkString:
-            if (Value.Kind != vaString)
-                Expect("a string");
+            Expect(A, Value.Kind == vaString, "a string");
             Info->SetText(Component, Value.Text);
             break;
         case pkBoolean:
-            if (Value.Kind != vaIdent || !(SameText(Value.Text, "True") || SameText(Value.Text, "False")))
-                Expect("True or False");
+            Expect(A, Value.Kind == vaIdent && (SameText(Value.Text, "True") || SameText(Value.Text, "False")), "True or False");
             Info->SetNumber(Component, SameText(Value.Text, "True") ? 1 : 0);
             break;
         case pkEnum:
-        {
-            if (Value.Kind != vaIdent)
-                Expect("an identifier");
-            std::int64_t Number = 0;
-            Identifier(Number, Value.Text);
-            Info->SetNumber(Component, Number);
+            Expect(A, Value.Kind == vaIdent, "an identifier");
+            Info->SetNumber(Component, IdentifierValue(A, Value.Text));
             break;
-        }
         case pkSet:
-        {
-            if (Value.Kind != vaSet)
-                Expect("a set");
-            std::int64_t Bits = 0;
-            for (const std::string& Member : Value.Set)
-            {
-                std::int64_t Number = 0;
-                Identifier(Number, Member);
-                Bits |= Number;
-            }
-            Info->SetNumber(Component, Bits);
+            Expect(A, Value.Kind == vaSet, "a set");
+            Info->SetNumber(Component, SetValue(A));
             break;
-        }
         case pkColor:
-        {
-            TColor Color = 0;
-            if (Value.Kind == vaIdent)
-            {
-                if (!TClassRegistry::ColorFromIdent(Value.Text, Color))
-                    FailAt(Value, Property, "unknown value " + Quoted(Value.Text) + " for " + Subject());
-            }
-            else if (Value.Kind == vaInteger)
-            {
-                // Written either as a signed 32-bit number or as its unsigned hexadecimal form.
-                InRange(Value.Integer, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::uint32_t>::max());
-                Color = static_cast<TColor>(static_cast<std::uint32_t>(Value.Integer));
-            }
-            else
-                Expect("a colour");
-            Info->SetNumber(Component, Color);
+            Info->SetNumber(Component, ColorValue(A));
             break;
-        }
         case pkComponent:
-            if (Value.Kind != vaIdent)
-                Expect("a component name");
+            Expect(A, Value.Kind == vaIdent, "a component name");
             FReferences.push_back({&Component, Info, ClassName, &Property});
             break;
         case pkEvent:
-        {
-            if (Value.Kind != vaIdent)
-                Expect("a handler name");
-            const TPublishedHandler* Handler = FInfo.FindHandler(Value.Text);
-            if (!Handler)
-                FailAt(Value, Property, FInfo.ClassName + " has no handler " + Quoted(Value.Text));
-            if (Handler->Signature != Info->EventSignature)
-                FailAt(Value, Property, "handler " + Quoted(Value.Text) + " does not fit " + Subject());
-            Info->SetEvent(Component, Handler->Bind(FForm));
+            ApplyEvent(A);
             break;
-        }
         case pkCollection:
-            if (Value.Kind != vaCollection)
-                Expect("a collection");
-            if (static_cast<int>(Value.Items.size()) > Info->MaxItems)
-                FailAt(Value, Property,
-                       Subject() + (Info->MaxItems == 0 ? std::string(" takes no items") : " takes at most " + ::Number(Info->MaxItems) + " items"));
-            Info->SetCollection(Component, static_cast<int>(Value.Items.size()));
+            ApplyCollection(A);
             break;
         }
+    }
+
+    std::int64_t SetValue(const TAssignment& A) const
+    {
+        std::int64_t Bits = 0;
+        for (const std::string& Member : A.Value().Set)
+            Bits |= IdentifierValue(A, Member);
+        return Bits;
+    }
+
+    TColor ColorValue(const TAssignment& A) const
+    {
+        const TFormValue& Value = A.Value();
+        TColor Color = 0;
+        if (Value.Kind == vaIdent)
+        {
+            if (!TClassRegistry::ColorFromIdent(Value.Text, Color))
+                Fail(A, "unknown value " + Quoted(Value.Text) + " for " + A.Subject());
+        }
+        else if (Value.Kind == vaInteger)
+        {
+            // Written either as a signed 32-bit number or as its unsigned hexadecimal form.
+            CheckRange(A, Value.Integer, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::uint32_t>::max());
+            Color = static_cast<TColor>(static_cast<std::uint32_t>(Value.Integer));
+        }
+        else
+            Fail(A, A.Subject() + " expects a colour");
+        return Color;
+    }
+
+    void ApplyEvent(const TAssignment& A) const
+    {
+        const TFormValue& Value = A.Value();
+        Expect(A, Value.Kind == vaIdent, "a handler name");
+        const TPublishedHandler* Handler = FInfo.FindHandler(Value.Text);
+        if (!Handler)
+            Fail(A, FInfo.ClassName + " has no handler " + Quoted(Value.Text));
+        if (Handler->Signature != A.Info.EventSignature)
+            Fail(A, "handler " + Quoted(Value.Text) + " does not fit " + A.Subject());
+        A.Info.SetEvent(A.Component, Handler->Bind(FForm));
+    }
+
+    void ApplyCollection(const TAssignment& A) const
+    {
+        const TFormValue& Value = A.Value();
+        Expect(A, Value.Kind == vaCollection, "a collection");
+        const int MaxItems = A.Info.MaxItems;
+        if (static_cast<int>(Value.Items.size()) > MaxItems)
+            Fail(A, A.Subject() + (MaxItems == 0 ? std::string(" takes no items") : " takes at most " + Number(MaxItems) + " items"));
+        A.Info.SetCollection(A.Component, static_cast<int>(Value.Items.size()));
     }
 
     void ResolveReferences()
