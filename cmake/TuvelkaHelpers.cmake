@@ -1,10 +1,3 @@
-# Adds a subdirectory only once it has a CMakeLists.txt, so a folder can grow in its own time.
-function(tuvelka_optional_subdirectory dir)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-        add_subdirectory(${dir})
-    endif()
-endfunction()
-
 # One library per folder, from every .cpp in it.
 function(tuvelka_folder_library name)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

@@ -1,10 +1,13 @@
 // The entry: the floating-point mode, the platform (display, screen density, the application
 // object with its icon), the title, the main window from its form description, the loop.
-// Reads no command line, environment variable of its own, file or setting.
+// Reads no environment variable of its own, file or setting. The command line holds only what a
+// packaged program is expected to answer (--help, --version); both are answered before any
+// display is opened, so they work without one.
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/components/Application.h"
 #include "platform/display/x11/X11Display.h"
@@ -34,18 +37,81 @@ int ReportFatal(TDisplay* Display, const char* Where, const char* Message)
     return 1;
 }
 
+// MAINICON's two images, then the 48 × 48 one that docks and task switchers would otherwise
+// scale up from 32 × 32. Windows reads MAINICON alone, so the larger image is a resource of its own.
 std::vector<TIconImage> LoadMainIcon()
 {
-    const auto Bytes = FindResource("MAINICON");
-    if (!Bytes)
-        return {};
-    return DecodeIco(*Bytes);
+    std::vector<TIconImage> Images;
+    for (const char* Name : {"MAINICON", "MAINICON48"})
+    {
+        if (const auto Bytes = FindResource(Name))
+        {
+            std::vector<TIconImage> More = DecodeIco(*Bytes);
+            Images.insert(Images.end(), More.begin(), More.end());
+        }
+    }
+    return Images;
+}
+
+const char Usage[] =
+    "Usage: tuvelka [--help | --version]\n"
+    "A body mass index calculator. Without options it opens its window, in Finnish:\n"
+    "set the height and the weight with the spin arrows and read the index and its\n"
+    "weight class.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
+
+// Exit codes of the command line besides 0: standard output could not be written (1, as for a
+// failed start), or the command line was wrong (2, as usual for command-line tools).
+constexpr int ExitOutputFailed = 1;
+constexpr int ExitUsage = 2;
+
+// Writes Text to standard output and reports whether all of it got there: a help text lost to a
+// full disk or a closed pipe must not end with success.
+bool WriteOut(const std::string& Text)
+{
+    return std::fwrite(Text.data(), 1, Text.size(), stdout) == Text.size() && std::fflush(stdout) == 0;
+}
+
+// Answers the command line. Returns the exit code when it is answered, or -1 for no arguments:
+// then the window opens.
+int HandleCommandLine(int ArgumentCount, char** Arguments)
+{
+    if (ArgumentCount <= 1)
+        return -1;
+    bool Help = false;
+    for (int I = 1; I < ArgumentCount; ++I)
+    {
+        const std::string Argument = Arguments[I];
+        if (Argument == "--help")
+            Help = true;
+        else if (Argument == "--version")
+            continue;
+        else
+        {
+            const bool Option = Argument.size() > 1 && Argument[0] == '-';
+            std::fprintf(stderr, "tuvelka: %s '%s'\nTry 'tuvelka --help' for more information.\n",
+                         Option ? "unknown option" : "unexpected argument", Argument.c_str());
+            return ExitUsage;
+        }
+    }
+    const std::string Text = Help ? std::string(Usage) : std::string("tuvelka " TUVELKA_VERSION "\n");
+    if (!WriteOut(Text))
+    {
+        std::fprintf(stderr, "tuvelka: cannot write to standard output\n");
+        return ExitOutputFailed;
+    }
+    return 0;
 }
 
 }    // namespace
 
-int main()
+int main(int ArgumentCount, char** Arguments)
 {
+    if (const int Code = HandleCommandLine(ArgumentCount, Arguments); Code >= 0)
+        return Code;
+
     InitFloatingPoint();
 
     std::unique_ptr<TDisplay> Display;

@@ -90,7 +90,7 @@ TEST_P(TWindowManagerTest, WindowPropertiesAreWhatTheWindowManagerNeeds)
     EXPECT_EQ(G.Height, ClientHeight);
 }
 
-TEST_P(TWindowManagerTest, IconHasTwoSizesInBlackSilverGreyAndTransparent)
+TEST_P(TWindowManagerTest, IconHasThreeSizesInBlackSilverGreyAndTransparent)
 {
     TProgramSession S(GetParam());
     const std::vector<long> Icon = S.Client().PropertyLongs(S.Window(), "_NET_WM_ICON");
@@ -116,7 +116,8 @@ TEST_P(TWindowManagerTest, IconHasTwoSizesInBlackSilverGreyAndTransparent)
         EXPECT_GT(Opaque, 0) << Sizes.back() << " is empty";
         At += 2 + Count;
     }
-    EXPECT_EQ(Sizes, (std::vector<std::string>{"32x32", "16x16"}));
+    // MAINICON's two images, then the 48 × 48 one for docks and task switchers.
+    EXPECT_EQ(Sizes, (std::vector<std::string>{"32x32", "16x16", "48x48"}));
 }
 
 // The outer frame (client plus the extents the window manager announced) centred on the screen,
