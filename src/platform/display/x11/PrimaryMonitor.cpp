@@ -54,7 +54,7 @@ std::optional<TRect> QueryPrimaryMonitor(Display* dpy, Window Root, const TExten
 
     // Each monitor is followed by its outputs.
     std::size_t At = 0;
-    for (CARD32 I = 0; I < Reply.nmonitors; ++I)
+    for (CARD32 Index = 0; Index < Reply.nmonitors; ++Index)
     {
         if (At + sz_xRRMonitorInfo > Body.size())
             break;

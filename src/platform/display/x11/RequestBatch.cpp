@@ -8,7 +8,7 @@
 // macros expect the connection to be called dpy.
 #include <X11/Xlibint.h>
 
-struct TRequestBatch::TState
+struct TRequestBatch::TInFlight
 {
     struct TPending
     {
@@ -30,38 +30,38 @@ namespace
 // Out of Xlib's list at once when the last answer is in: while any handler is queued, Xlib tracks
 // every request sent and tries a read of its own for each one it passes, a click's puts included.
 // Called with the display locked, from the handler itself too: Xlib has taken the next one already.
-void Unqueue(TRequestBatch::TState& State)
+void Unqueue(TRequestBatch::TInFlight& Flight)
 {
-    if (!State.Queued)
+    if (!Flight.Queued)
         return;
-    Display* dpy = State.Dpy;
-    DeqAsyncHandler(dpy, &State.Handler);
-    State.Queued = false;
+    Display* dpy = Flight.Dpy;
+    DeqAsyncHandler(dpy, &Flight.Handler);
+    Flight.Queued = false;
 }
 
-bool AllAnswered(const TRequestBatch::TState& State)
+bool AllAnswered(const TRequestBatch::TInFlight& Flight)
 {
-    return State.Answered >= State.Requests.size();
+    return Flight.Answered >= Flight.Requests.size();
 }
 
 // Called by Xlib for every reply or error it reads while the handler is queued; takes the batch's
 // replies and leaves everything else, errors included, to Xlib.
 Bool TakeReply(Display* dpy, xReply* Reply, char* Buffer, int Length, XPointer Data)
 {
-    auto* State = reinterpret_cast<TRequestBatch::TState*>(Data);
+    auto* Flight = reinterpret_cast<TRequestBatch::TInFlight*>(Data);
     const unsigned long Sequence = dpy->last_request_read;
-    if (State->Requests.empty() || Sequence < State->Requests.front().Sequence || Sequence > State->Requests.back().Sequence)
+    if (Flight->Requests.empty() || Sequence < Flight->Requests.front().Sequence || Sequence > Flight->Requests.back().Sequence)
         return False;
-    TRequestBatch::TState::TPending* Request = nullptr;
-    for (auto& R : State->Requests)
-        if (R.Sequence == Sequence)
-            Request = &R;
+    TRequestBatch::TInFlight::TPending* Request = nullptr;
+    for (auto& Pending : Flight->Requests)
+        if (Pending.Sequence == Sequence)
+            Request = &Pending;
     if (Request == nullptr || Request->Answered)
         return False;
     Request->Answered = true;
-    ++State->Answered;
-    if (AllAnswered(*State))
-        Unqueue(*State);
+    ++Flight->Answered;
+    if (AllAnswered(*Flight))
+        Unqueue(*Flight);
     if (Reply->generic.type != X_Reply)
         return False;
     if (Request->AtomValue != nullptr)
@@ -83,37 +83,37 @@ Bool TakeReply(Display* dpy, xReply* Reply, char* Buffer, int Length, XPointer D
     return True;
 }
 
-void Dequeue(TRequestBatch::TState& State)
+void Dequeue(TRequestBatch::TInFlight& Flight)
 {
-    Display* dpy = State.Dpy;
+    Display* dpy = Flight.Dpy;
     LockDisplay(dpy);
-    Unqueue(State);
+    Unqueue(Flight);
     UnlockDisplay(dpy);
 }
 
 // The handler goes in with the first request, before any reply to it can be read.
-void Enqueue(TRequestBatch::TState& State)
+void Enqueue(TRequestBatch::TInFlight& Flight)
 {
-    if (State.Queued)
+    if (Flight.Queued)
         return;
-    Display* dpy = State.Dpy;
-    State.Handler.next = dpy->async_handlers;
-    State.Handler.handler = TakeReply;
-    State.Handler.data = reinterpret_cast<XPointer>(&State);
-    dpy->async_handlers = &State.Handler;
-    State.Queued = true;
+    Display* dpy = Flight.Dpy;
+    Flight.Handler.next = dpy->async_handlers;
+    Flight.Handler.handler = TakeReply;
+    Flight.Handler.data = reinterpret_cast<XPointer>(&Flight);
+    dpy->async_handlers = &Flight.Handler;
+    Flight.Queued = true;
 }
 
 // InternAtom and QueryExtension alike: the fixed part, then the name; the pending entry gets the
 // request's sequence number.
 template <class TRequest>
-void SendNamed(TRequestBatch::TState& State, CARD8 Code, const char* Name, TRequestBatch::TState::TPending Pending)
+void SendNamed(TRequestBatch::TInFlight& Flight, CARD8 Code, const char* Name, TRequestBatch::TInFlight::TPending Pending)
 {
     static_assert(sizeof(TRequest) == 8);
-    Display* dpy = State.Dpy;
+    Display* dpy = Flight.Dpy;
     const auto Length = static_cast<long>(std::strlen(Name));
     LockDisplay(dpy);
-    Enqueue(State);
+    Enqueue(Flight);
     auto* Request = static_cast<TRequest*>(_XGetRequest(dpy, Code, sizeof(TRequest)));
     if constexpr (std::is_same_v<TRequest, xInternAtomReq>)
         Request->onlyIfExists = xFalse;
@@ -121,40 +121,40 @@ void SendNamed(TRequestBatch::TState& State, CARD8 Code, const char* Name, TRequ
     Request->length += static_cast<CARD16>((Length + 3) >> 2);
     Data(dpy, Name, Length);
     Pending.Sequence = dpy->request;
-    State.Requests.push_back(Pending);
+    Flight.Requests.push_back(Pending);
     UnlockDisplay(dpy);
 }
 
 }    // namespace
 
-TRequestBatch::TRequestBatch(Display* Dpy) : FState(std::make_unique<TState>())
+TRequestBatch::TRequestBatch(Display* Dpy) : FInFlight(std::make_unique<TInFlight>())
 {
-    FState->Dpy = Dpy;
+    FInFlight->Dpy = Dpy;
 }
 
 TRequestBatch::~TRequestBatch()
 {
     // Unhandled, the replies still to come would reach Xlib as unexpected ones.
-    if (FState->Queued)
-        XSync(FState->Dpy, False);
-    Dequeue(*FState);
+    if (FInFlight->Queued)
+        XSync(FInFlight->Dpy, False);
+    Dequeue(*FInFlight);
 }
 
 void TRequestBatch::InternAtom(const char* Name, Atom& Value)
 {
     Value = None;
-    SendNamed<xInternAtomReq>(*FState, X_InternAtom, Name, {0, &Value, nullptr});
+    SendNamed<xInternAtomReq>(*FInFlight, X_InternAtom, Name, {0, &Value, nullptr});
 }
 
 void TRequestBatch::QueryExtension(const char* Name, TExtensionCodes& Codes)
 {
     Codes = {};
-    SendNamed<xQueryExtensionReq>(*FState, X_QueryExtension, Name, {0, nullptr, &Codes});
+    SendNamed<xQueryExtensionReq>(*FInFlight, X_QueryExtension, Name, {0, nullptr, &Codes});
 }
 
 void TRequestBatch::Send()
 {
-    Display* dpy = FState->Dpy;
+    Display* dpy = FInFlight->Dpy;
     LockDisplay(dpy);
     _XSend(dpy, nullptr, 0);
     UnlockDisplay(dpy);
@@ -162,12 +162,12 @@ void TRequestBatch::Send()
 
 Atom TRequestBatch::Finish(const char* LastName)
 {
-    TState& State = *FState;
+    TInFlight& Flight = *FInFlight;
     Atom Result = None;
     if (LastName != nullptr)
-        Result = XInternAtom(State.Dpy, LastName, False);
-    else if (State.Queued)
-        XSync(State.Dpy, False);
-    Dequeue(State);
+        Result = XInternAtom(Flight.Dpy, LastName, False);
+    else if (Flight.Queued)
+        XSync(Flight.Dpy, False);
+    Dequeue(Flight);
     return Result;
 }

@@ -3,9 +3,13 @@
 // first. Questions asked together so cost one round trip between them, where XQueryExtension and
 // XInternAtoms each wait for their own answers: at start the two extensions and the window's
 // atoms are all asked before the first reply is awaited.
-#include <X11/Xlib.h>
-
+//
+// Private to display/x11: included only by its .cpp files and its tests (Xlib's types in the
+// interface).
 #include <memory>
+
+// Xlib last: its macros (None, Bool, Status, True, False) must not reach the headers above.
+#include <X11/Xlib.h>
 
 struct TExtensionCodes
 {
@@ -39,8 +43,8 @@ public:
     // atom (None without one).
     Atom Finish(const char* LastName = nullptr);
 
-    struct TState;    // Xlib's side, in the source file
+    struct TInFlight;    // the requests out and Xlib's hook for their replies, in the source file
 
 private:
-    std::unique_ptr<TState> FState;
+    std::unique_ptr<TInFlight> FInFlight;
 };

@@ -2,12 +2,16 @@
 // The few MIT-SHM requests the window's image needs, sent by hand. Through libXext the first of
 // them also sets up the Generic Event extension, two round trips before the first frame, and the
 // library is one more to load.
-#include <X11/Xlib.h>
+//
+// Private to display/x11: included only by its .cpp files and its tests (Xlib's types in the
+// interface).
+#include <cstdint>
+#include <optional>
 
 #include "platform/display/x11/RequestBatch.h"
 
-#include <cstdint>
-#include <optional>
+// Xlib last: its macros (None, Bool, Status, True, False) must not reach the headers above.
+#include <X11/Xlib.h>
 
 struct TShmExtension
 {

@@ -4,12 +4,21 @@
 // fallback, the owner side of CLIPBOARD and PRIMARY, and a loop that sleeps in poll() on the
 // connection and a self-pipe for SIGTERM, SIGHUP and SIGINT.
 //
-// Xlib's headers stay in X11Display.cpp (their macros None, Bool and Status break C++ code), so
-// everything that names an X type lives in the private TState defined there.
+// X11Display.cpp holds the window's life and the loop, X11DisplayEvents.cpp the handler of each X
+// event type; each other concern is a part of its own in this folder: Connection (the server and its screen),
+// Atoms, Properties, TopLevelWindow and Placement, WindowImage, Keyboard and EventTranslation (the
+// pure translation of input), SelectionOwner, MessageBox, XlibHooks (error trap, signal pipe).
+// Xlib's headers stay in the .cpp files and the folder's private headers (their macros None,
+// Bool and Status break C++ code); this header only forward-declares Xlib's event union.
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <stdexcept>
 
 #include "platform/display/Display.h"
+#include "platform/display/x11/EventPump.h"
+#include "platform/display/x11/EventTranslation.h"
+#include "platform/display/x11/Placement.h"
 
 // No X server to talk to: the one start-up failure of this boundary.
 class EDisplayError : public std::runtime_error
@@ -18,7 +27,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class TX11Display : public TDisplay
+class TXConnection;
+class TSignalPipe;
+class TProperties;
+class TWindowImage;
+class TKeyboard;
+class TSelectionOwner;
+class TMessageBox;
+union _XEvent;
+
+class TX11Display : public TDisplay, private TEventPump
 {
 public:
     // Opens the display named by DISPLAY; throws EDisplayError when that fails.
@@ -45,10 +63,57 @@ public:
 
     void ShowMessageBox(const std::string& Caption, const std::string& Text, TMessageBoxKind Kind) override;
 
-    struct TState;
-
 private:
-    std::unique_ptr<TState> FState;
+    struct TEventHandlers;    // one per X event type, in X11DisplayEvents.cpp
+    void Dispatch(_XEvent& Event);
+
+    // The loop.
+    bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs, bool EvenAfterEnd = false) override;
+    void DrainEvents();
+    bool ReadyToSleep();
+    void SleepUntilReadable(int TimeoutMs);
+    void AfterFirstFrame();
+    void Push(TInputEvent Event);
+    void PushAtLastTime(TEventKind Kind);
+    void EndSession();
+
+    // The window's life.
+    void Centre();
+    void PlaceAt(TPoint Position);
+    void WriteNetWmState();
+    void OnMapped();
+    void SetMinimized(bool Value);
+    void WindowDestroyedByOthers();
+    void HandOverOrphanedClipboard();
+
+    std::unique_ptr<TXConnection> FConnection;
+    std::unique_ptr<TSignalPipe> FSignals;
+    std::unique_ptr<TProperties> FProperties;
+    std::unique_ptr<TWindowImage> FImage;
+    std::unique_ptr<TKeyboard> FKeyboard;
+    std::unique_ptr<TSelectionOwner> FSelections;
+    TMessageBox* FBox = nullptr;    // while one is up
+
+    bool FEnded = false;    // ekQuit delivered; later waits return it again
+    bool FFirstFrameDone = false;
+    std::deque<TInputEvent> FQueue;
+    unsigned long FLastTime = 0;    // the last server timestamp seen
+
+    unsigned long FWindow = 0;
+    TWindowParams FParams;
+    int FSizeRestores = 0;    // requests for our own size since the window last had it
+    bool FMapped = false;
+    bool FEverShown = false;
+    bool FMinimized = false;
+    bool FHasFocus = false;
+    bool FCheckExtentsAtMap = false;
+    bool FWithdrawing = false;
+    TFrameExtents FUsedExtents;
+    int FFrameExtentsChanges = 0;
+    TRect FPendingExpose;
+
+    TKeysDown FKeysDown;
+    TClickHistory FClicks;
 };
 
 // The display for the program: a TX11Display on $DISPLAY. Throws EDisplayError with a one-line
