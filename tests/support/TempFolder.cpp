@@ -20,6 +20,11 @@ TTempFolder::TTempFolder()
 TTempFolder::~TTempFolder()
 {
     // Never throws from a destructor; a folder that cannot go is not worth failing a test for.
+    // Write permission is given back first, so that a test that took it away leaves nothing.
+    namespace fs = std::filesystem;
     std::error_code Ignored;
-    std::filesystem::remove_all(FPath, Ignored);
+    for (auto It = fs::recursive_directory_iterator(FPath, Ignored); !Ignored && It != fs::recursive_directory_iterator(); It.increment(Ignored))
+        if (It->is_directory(Ignored) && !It->is_symlink(Ignored))
+            fs::permissions(It->path(), fs::perms::owner_all, fs::perm_options::add, Ignored);
+    fs::remove_all(FPath, Ignored);
 }

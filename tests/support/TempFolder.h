@@ -1,7 +1,7 @@
 #pragma once
 // A folder of the test's own in the system's temporary folder, made fresh and removed with
-// everything in it when the object goes (a failed assertion included), so no run leaves
-// anything behind and no test can reach another's files.
+// everything in it when the object goes (a failed assertion included; write permission given
+// back first), so no run leaves anything behind and no test can reach another's files.
 #include <string>
 
 class TTempFolder

@@ -1,6 +1,7 @@
 #include "platform/graphics/FontMatchCache.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,16 @@ std::optional<std::string> Decode(std::string_view Field)
     return Result;
 }
 
+// A path as the file records it: never with a NUL byte, which no path on the system holds and
+// which would make stat() and open() look at a shorter path than the one recorded.
+std::optional<std::string> DecodePath(std::string_view Field)
+{
+    std::optional<std::string> Path = Decode(Field);
+    if (!Path || Path->empty() || Path->find('\0') != std::string::npos)
+        return std::nullopt;
+    return Path;
+}
+
 template <class T>
 std::optional<T> Number(std::string_view Field)
 {
@@ -176,6 +187,141 @@ std::optional<std::string> Variable(std::string_view Name)
     return std::string(Value);
 }
 
+// The lines of a file between its first line and "end", read in order.
+class TLines
+{
+public:
+    explicit TLines(std::vector<std::string_view> Lines) : FLines(std::move(Lines)) {}
+    bool AtEnd() const { return FNext >= FLines.size(); }
+    std::string_view Peek() const { return FLines[FNext]; }
+    std::string_view Next() { return FLines[FNext++]; }
+    // The next line when it is a record of this kind.
+    std::optional<TFields> Take(std::string_view Kind)
+    {
+        if (AtEnd())
+            return std::nullopt;
+        const TFields F(Peek());
+        if (F.empty() || F[0] != Kind)
+            return std::nullopt;
+        ++FNext;
+        return F;
+    }
+
+private:
+    std::vector<std::string_view> FLines;
+    std::size_t FNext = 0;
+};
+
+// No file has more lines than this: the records before the files, a file a line, and the answers.
+constexpr std::size_t MaxLines = 2 * TFontMatchCache::MaxEntries + 64;
+
+// The records between the magic line and "end", each line within the bounds; nullopt for a file
+// that is not one, refused as soon as it exceeds a bound, before more is held for it.
+std::optional<TLines> SplitLines(std::string_view Text)
+{
+    std::vector<std::string_view> Lines;
+    while (!Text.empty())
+    {
+        const std::size_t End = Text.find('\n');
+        if (End == std::string_view::npos)
+            return std::nullopt;    // every line ends with a newline, the last one too
+        if (End > TFontMatchCache::MaxLineBytes || Lines.size() == MaxLines)
+            return std::nullopt;
+        Lines.push_back(Text.substr(0, End));
+        Text.remove_prefix(End + 1);
+    }
+    if (Lines.size() < 4 || Lines.front() != Magic || Lines.back() != "end")
+        return std::nullopt;
+    Lines.pop_back();
+    Lines.erase(Lines.begin());
+    return TLines(std::move(Lines));
+}
+
+// The records that say whom the answers were for: the fontconfig library that gave them, which
+// is known to be the same without loading it when its file is as it was; the program name; and
+// the environment variables, each as it is now.
+bool WrittenForThisProgram(TLines& Lines)
+{
+    const auto Library = Lines.Take("fontconfig");
+    if (!Library || Library->size() != 7)
+        return false;
+    const std::optional<std::string> LibraryPath = DecodePath((*Library)[1]);
+    const std::optional<TFileState> LibraryState = ParseState(*Library, 2);
+    if (!LibraryPath || !LibraryPath->starts_with('/') || !LibraryState || !LibraryState->Exists || LibraryState->Directory ||
+        StateOf(*LibraryPath) != *LibraryState)
+        return false;
+    const auto Program = Lines.Take("program");
+    if (!Program || Program->size() != 2 || Decode((*Program)[1]) != ProgramName())
+        return false;
+    for (const std::string_view Name : FontEnvironmentVariables())
+    {
+        const auto Env = Lines.Take("env");
+        if (!Env || Env->size() != 3 || (*Env)[1] != Name)
+            return false;
+        const std::optional<std::string> Now = Variable(Name);
+        if ((*Env)[2] == "-" ? Now.has_value() : (!Now || Decode((*Env)[2]) != *Now))
+            return false;
+    }
+    return true;
+}
+
+// The file records: each path with the state it had when the answers were recorded.
+std::optional<std::vector<std::pair<std::string, TFileState>>> ReadFileStates(TLines& Lines)
+{
+    std::vector<std::pair<std::string, TFileState>> Recorded;
+    while (!Lines.AtEnd() && Lines.Peek().starts_with("file "))
+    {
+        const TFields F(Lines.Next());
+        if (F.size() < 3)
+            return std::nullopt;
+        std::optional<std::string> FilePath = DecodePath(F[1]);
+        const std::optional<TFileState> State = ParseState(F, 2);
+        if (!FilePath || !State)
+            return std::nullopt;
+        Recorded.emplace_back(std::move(*FilePath), *State);
+    }
+    return Recorded;
+}
+
+struct TMatchLine
+{
+    std::string Name;
+    std::uint8_t Style = 0;
+    TFontMatch Match;
+};
+
+// One answer: match <style> <name> <file> <index> <family> <matched name> <embolden> <matrix x 4>.
+std::optional<TMatchLine> ReadMatch(std::string_view Line)
+{
+    const TFields F(Line);
+    if (F.size() != 12 || F[0] != "match")
+        return std::nullopt;
+    const auto Style = Number<unsigned>(F[1]);
+    auto Name = Decode(F[2]);
+    auto FilePath = DecodePath(F[3]);
+    const auto Index = Number<int>(F[4]);
+    auto Family = Decode(F[5]);
+    auto Matched = Decode(F[6]);
+    if (!Style || *Style > 0xFF || !Name || !FilePath || !Index || *Index < 0 || !Family || !Matched ||
+        (F[7] != "0" && F[7] != "1"))
+        return std::nullopt;
+    TMatchLine Result{std::move(*Name), static_cast<std::uint8_t>(*Style), {}};
+    TFontMatch& Match = Result.Match;
+    Match.FilePath = std::move(*FilePath);
+    Match.Index = *Index;
+    Match.FamilyName = std::move(*Family);
+    Match.MatchedName = std::move(*Matched);
+    Match.Embolden = F[7] == "1";
+    for (std::size_t I = 0; I < 4; ++I)
+    {
+        const auto Value = Number<long>(F[8 + I]);
+        if (!Value)
+            return std::nullopt;
+        Match.Matrix[I] = *Value;
+    }
+    return Result;
+}
+
 bool IsAbsolute(const char* Path)
 {
     return Path && Path[0] == '/';
@@ -194,6 +340,32 @@ bool MakeDirectories(const std::string& Directory)
     struct stat Info{};
     return stat(Directory.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode);
 }
+
+// While it lives, a write past the process's file size limit (RLIMIT_FSIZE) fails with EFBIG
+// instead of ending the program with SIGXFSZ: a cache that does not fit is not written, and its
+// temporary file is removed like after any other failed write.
+class TFileSizeLimitAsError
+{
+public:
+    TFileSizeLimitAsError()
+    {
+        struct sigaction Ignore{};
+        Ignore.sa_handler = SIG_IGN;
+        sigemptyset(&Ignore.sa_mask);
+        FSaved = sigaction(SIGXFSZ, &Ignore, &FPrevious) == 0;
+    }
+    ~TFileSizeLimitAsError()
+    {
+        if (FSaved)
+            sigaction(SIGXFSZ, &FPrevious, nullptr);
+    }
+    TFileSizeLimitAsError(const TFileSizeLimitAsError&) = delete;
+    TFileSizeLimitAsError& operator=(const TFileSizeLimitAsError&) = delete;
+
+private:
+    struct sigaction FPrevious{};
+    bool FSaved = false;
+};
 
 // At most Limit + 1 bytes, so that a file over the limit is recognised without reading it all.
 std::optional<std::string> ReadBounded(const std::string& Path, std::size_t Limit)
@@ -295,6 +467,7 @@ bool ReplaceFileAtomically(const std::string& Path, const std::function<bool(int
     const int Descriptor = open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (Descriptor < 0)
         return false;
+    const TFileSizeLimitAsError AsError;
     const bool Written = Write(Descriptor);
     const bool Closed = close(Descriptor) == 0;
     if (!Written || !Closed || rename(Temporary.c_str(), Path.c_str()) != 0)
@@ -367,103 +540,28 @@ bool TFontMatchCache::Load(const std::string& Path)
 
 bool TFontMatchCache::Parse(std::string_view Text)
 {
-    std::vector<std::string_view> Lines;
-    while (!Text.empty())
-    {
-        const std::size_t End = Text.find('\n');
-        if (End == std::string_view::npos)
-            return false;    // every line ends with a newline, the last one too
-        if (End > MaxLineBytes)
-            return false;
-        Lines.push_back(Text.substr(0, End));
-        Text.remove_prefix(End + 1);
-    }
-    if (Lines.size() < 4 || Lines.size() > 2 * MaxEntries + 64 || Lines.front() != Magic || Lines.back() != "end")
+    std::optional<TLines> Lines = SplitLines(Text);
+    if (!Lines || !WrittenForThisProgram(*Lines))
         return false;
-    Lines.pop_back();
-
-    std::size_t Next = 1;
-    const auto Take = [&](std::string_view Kind) -> std::optional<TFields> {
-        if (Next >= Lines.size())
-            return std::nullopt;
-        const TFields F(Lines[Next]);
-        if (F.empty() || F[0] != Kind)
-            return std::nullopt;
-        ++Next;
-        return F;
-    };
-
-    // The answers hold only for the fontconfig that gave them, and this is known without
-    // loading it: its file is as it was.
-    const auto Library = Take("fontconfig");
-    if (!Library || Library->size() != 7)
+    std::optional<std::vector<std::pair<std::string, TFileState>>> Recorded = ReadFileStates(*Lines);
+    if (!Recorded)
         return false;
-    const std::optional<std::string> LibraryPath = Decode((*Library)[1]);
-    const std::optional<TFileState> LibraryState = ParseState(*Library, 2);
-    if (!LibraryPath || !LibraryPath->starts_with('/') || !LibraryState || LibraryState->Directory || StateOf(*LibraryPath) != *LibraryState)
-        return false;
-    const auto Program = Take("program");
-    if (!Program || Program->size() != 2 || Decode((*Program)[1]) != ProgramName())
-        return false;
-    for (const std::string_view Name : FontEnvironmentVariables())
-    {
-        const auto Env = Take("env");
-        if (!Env || Env->size() != 3 || (*Env)[1] != Name)
-            return false;
-        const std::optional<std::string> Now = Variable(Name);
-        if ((*Env)[2] == "-" ? Now.has_value() : (!Now || Decode((*Env)[2]) != *Now))
-            return false;
-    }
-
     std::vector<std::pair<std::string, TFileState>> Files;
-    while (Next < Lines.size() && Lines[Next].starts_with("file "))
+    for (auto& [FilePath, State] : *Recorded)
     {
-        const TFields F(Lines[Next++]);
-        if (F.size() < 3)
-            return false;
-        std::optional<std::string> FilePath = Decode(F[1]);
-        const std::optional<TFileState> Recorded = ParseState(F, 2);
-        if (!FilePath || FilePath->empty() || !Recorded)
-            return false;
         // The check itself: the file or directory is as it was when the answers were recorded.
-        if (StateOf(*FilePath) != *Recorded)
+        if (StateOf(FilePath) != State)
             return false;
-        Files.emplace_back(std::move(*FilePath), *Recorded);
+        Files.emplace_back(std::move(FilePath), State);
     }
-
-    while (Next < Lines.size())
+    while (!Lines->AtEnd())
     {
-        const TFields F(Lines[Next++]);
-        if (F.size() != 12 || F[0] != "match")
-            return false;
-        const auto Style = Number<unsigned>(F[1]);
-        const auto Name = Decode(F[2]);
-        const auto FilePath = Decode(F[3]);
-        const auto Index = Number<int>(F[4]);
-        const auto Family = Decode(F[5]);
-        const auto Matched = Decode(F[6]);
-        if (!Style || *Style > 0xFF || !Name || !FilePath || FilePath->empty() || !Index || *Index < 0 || !Family || !Matched ||
-            (F[7] != "0" && F[7] != "1"))
-            return false;
+        std::optional<TMatchLine> Line = ReadMatch(Lines->Next());
         // An answer counts only when its face file was among the files checked above.
-        if (std::none_of(Files.begin(), Files.end(), [&](const auto& Checked) { return Checked.first == *FilePath; }))
+        if (!Line || FEntries.size() >= MaxEntries ||
+            std::none_of(Files.begin(), Files.end(), [&](const auto& Checked) { return Checked.first == Line->Match.FilePath; }))
             return false;
-        TFontMatch Match;
-        Match.FilePath = *FilePath;
-        Match.Index = *Index;
-        Match.FamilyName = *Family;
-        Match.MatchedName = *Matched;
-        Match.Embolden = F[7] == "1";
-        for (std::size_t I = 0; I < 4; ++I)
-        {
-            const auto Value = Number<long>(F[8 + I]);
-            if (!Value)
-                return false;
-            Match.Matrix[I] = *Value;
-        }
-        if (FEntries.size() >= MaxEntries)
-            return false;
-        FEntries.push_back({*Name, static_cast<std::uint8_t>(*Style), std::move(Match)});
+        FEntries.push_back({std::move(Line->Name), Line->Style, std::move(Line->Match)});
     }
     FDependencies = std::move(Files);
     return true;

@@ -167,9 +167,10 @@ bool Within(long long Value, long long Bound)
     return Value >= -Bound && Value <= Bound;
 }
 
+// Absolute, and without a NUL byte, which would make stat() look at a shorter path.
 bool IsAbsolute(const std::string& Path)
 {
-    return !Path.empty() && Path[0] == '/';
+    return !Path.empty() && Path[0] == '/' && Path.find('\0') == std::string::npos;
 }
 
 // What both the writer and the reader require of a face, so that nothing written is refused.
@@ -353,6 +354,69 @@ std::optional<std::array<int, 256 * 5>> ReadBoxes(int Descriptor, const TGlyphCa
     return Values;
 }
 
+std::uint64_t IndexBytesOf(const std::vector<TGlyphCache::TEntry>& Entries)
+{
+    TWriter W;
+    for (const TGlyphCache::TEntry& E : Entries)
+        WriteEntry(W, E);
+    return static_cast<std::uint64_t>(W.Bytes().size());
+}
+
+// A new entry's data, rendered glyph by glyph: the table first, the coverage after it.
+struct TRenderedData
+{
+    TWriter Table;
+    std::string Coverage;
+};
+
+std::optional<TRenderedData> RenderData(const std::function<TGlyph(unsigned char Character)>& Render)
+{
+    TRenderedData Data;
+    for (int C = 0; C < 256; ++C)
+    {
+        const TGlyph G = Render(static_cast<unsigned char>(C));
+        if (!ValidBox(G.Width, G.Height, G.Left, G.Top, G.Advance) ||
+            G.Coverage.size() != static_cast<std::size_t>(G.Width) * static_cast<std::size_t>(G.Height) ||
+            TableBytes + Data.Coverage.size() + G.Coverage.size() > TGlyphCache::MaxEntryBytes)
+            return std::nullopt;
+        for (const int V : {G.Width, G.Height, G.Left, G.Top, G.Advance})
+            Data.Table.I32(V);
+        Data.Coverage.append(G.Coverage.begin(), G.Coverage.end());
+    }
+    return Data;
+}
+
+// The entries a new file holds: the new one first, then the old file's entries that still hold
+// and whose table is sound, as far as the bounds allow, with where their data is in the old file.
+struct TKeptEntries
+{
+    std::vector<TGlyphCache::TEntry> Entries;
+    std::vector<std::uint64_t> OldOffsets;    // of Entries[1...]
+};
+
+TKeptEntries KeepEntries(const TGlyphCache::TEntry& New, const TIndex& Old)
+{
+    TKeptEntries Kept{{New}, {}};
+    std::uint64_t DataBytes = New.DataLength;
+    for (const TGlyphCache::TEntry& E : Old.Entries)
+    {
+        if (Kept.Entries.size() >= TGlyphCache::MaxEntries)
+            break;
+        if (E.Face.Key == New.Face.Key || !StillHolds(E) || !ReadBoxes(*Old.Descriptor, E))
+            continue;
+        Kept.Entries.push_back(E);
+        const std::uint64_t IndexBytes = IndexBytesOf(Kept.Entries);
+        if (IndexBytes > TGlyphCache::MaxIndexBytes || HeaderBytes + IndexBytes + DataBytes + E.DataLength > TGlyphCache::MaxFileBytes)
+        {
+            Kept.Entries.pop_back();
+            continue;
+        }
+        Kept.OldOffsets.push_back(E.DataOffset);
+        DataBytes += E.DataLength;
+    }
+    return Kept;
+}
+
 }    // namespace
 
 bool TCachedFace::ReadGlyph(unsigned char Character, TGlyph& Glyph) const
@@ -425,21 +489,9 @@ bool TGlyphCache::Save(const std::string& Path, const TGlyphCacheFace& Face, con
 {
     if (Path.empty() || !ValidFace(Face) || !ValidRenderer(Renderer))
         return false;
-
-    // The new entry's data, rendered glyph by glyph: the table first, the coverage after it.
-    TWriter Table;
-    std::string Coverage;
-    for (int C = 0; C < 256; ++C)
-    {
-        const TGlyph G = Render(static_cast<unsigned char>(C));
-        if (!ValidBox(G.Width, G.Height, G.Left, G.Top, G.Advance) ||
-            G.Coverage.size() != static_cast<std::size_t>(G.Width) * static_cast<std::size_t>(G.Height) ||
-            TableBytes + Coverage.size() + G.Coverage.size() > MaxEntryBytes)
-            return false;
-        for (const int V : {G.Width, G.Height, G.Left, G.Top, G.Advance})
-            Table.I32(V);
-        Coverage.append(G.Coverage.begin(), G.Coverage.end());
-    }
+    const std::optional<TRenderedData> Data = RenderData(Render);
+    if (!Data)
+        return false;
 
     TEntry New;
     New.Face = Face;
@@ -447,36 +499,13 @@ bool TGlyphCache::Save(const std::string& Path, const TGlyphCacheFace& Face, con
     const TCurrentProperties Properties = CurrentProperties();
     New.HasProperties = Properties.Has;
     New.Properties = Properties.Value;
-    New.DataLength = TableBytes + Coverage.size();
-    std::vector<TEntry> Entries{New};
+    New.DataLength = TableBytes + Data->Coverage.size();
 
     // The other entries of the file as it is now (another process may have written it since we
-    // opened it), those that still hold and whose table is sound, as far as the bounds allow.
+    // opened it).
     const std::optional<TIndex> Old = ReadIndex(Path);
-    std::vector<std::uint64_t> OldOffsets;
-    const auto IndexBytesOf = [](const std::vector<TEntry>& List) {
-        TWriter W;
-        for (const TEntry& E : List)
-            WriteEntry(W, E);
-        return static_cast<std::uint64_t>(W.Bytes().size());
-    };
-    std::uint64_t DataBytes = New.DataLength;
-    if (Old)
-        for (const TEntry& E : Old->Entries)
-        {
-            if (Entries.size() >= MaxEntries)
-                break;
-            if (E.Face.Key == Face.Key || !StillHolds(E) || !ReadBoxes(*Old->Descriptor, E))
-                continue;
-            Entries.push_back(E);
-            if (IndexBytesOf(Entries) > MaxIndexBytes || HeaderBytes + IndexBytesOf(Entries) + DataBytes + E.DataLength > MaxFileBytes)
-            {
-                Entries.pop_back();
-                continue;
-            }
-            OldOffsets.push_back(E.DataOffset);
-            DataBytes += E.DataLength;
-        }
+    TKeptEntries Kept = Old ? KeepEntries(New, *Old) : TKeptEntries{{New}, {}};
+    std::vector<TEntry>& Entries = Kept.Entries;
     if (IndexBytesOf(Entries) > MaxIndexBytes)
         return false;
 
@@ -495,7 +524,7 @@ bool TGlyphCache::Save(const std::string& Path, const TGlyphCacheFace& Face, con
         WriteEntry(Head, E);
 
     return ReplaceFileAtomically(Path, [&](int Descriptor) {
-        if (!WriteFully(Descriptor, Head.Bytes()) || !WriteFully(Descriptor, Table.Bytes()) || !WriteFully(Descriptor, Coverage))
+        if (!WriteFully(Descriptor, Head.Bytes()) || !WriteFully(Descriptor, Data->Table.Bytes()) || !WriteFully(Descriptor, Data->Coverage))
             return false;
         // The kept entries' data is copied through a small buffer rather than read whole.
         std::string Buffer(64 << 10, '\0');
@@ -503,7 +532,7 @@ bool TGlyphCache::Save(const std::string& Path, const TGlyphCacheFace& Face, con
             for (std::uint64_t Done = 0; Done < Entries[I].DataLength;)
             {
                 const std::size_t Chunk = static_cast<std::size_t>(std::min<std::uint64_t>(Buffer.size(), Entries[I].DataLength - Done));
-                if (!ReadAt(*Old->Descriptor, OldOffsets[I - 1] + Done, Buffer.data(), Chunk) ||
+                if (!ReadAt(*Old->Descriptor, Kept.OldOffsets[I - 1] + Done, Buffer.data(), Chunk) ||
                     !WriteFully(Descriptor, std::string_view(Buffer.data(), Chunk)))
                     return false;
                 Done += Chunk;
