@@ -53,6 +53,8 @@ void TApplication::Run()
     // The first paint goes out with the map rather than after the server's first Expose: with
     // no window manager to redirect the map, the window can show it at once.
     UpdateForms();
+    if (OnFirstFrame)
+        OnFirstFrame();
     // Late enough for the server and a window manager to have shown the frame, too early for
     // a user to have done anything.
     constexpr int FontCheckDelayMs = 10;
@@ -86,6 +88,9 @@ void TApplication::ProcessMessages()
 
 void TApplication::DispatchEvent(const TInputEvent& Event)
 {
+    // A screen reader's own command goes to the screen reader, not to the window.
+    if ((Event.Kind == ekKeyDown || Event.Kind == ekKeyUp) && AccKeyConsumed(Event))
+        return;
     FCurrentEvent = Event;
     try
     {

@@ -14,6 +14,7 @@ TControl::TControl(TComponent* Owner) : TComponent(Owner)
 
 TControl::~TControl()
 {
+    AccNotify(*this, aeDestroyed);
     BeginDestroy();
     DestroyComponents();
     if (TForm* Form = ParentForm(); Form && Form != static_cast<TControl*>(this))
@@ -95,6 +96,7 @@ void TControl::SetVisible(bool Value)
         Invalidate();
     if (FParent && FAlign != alNone)
         FParent->Realign();
+    AccNotify(*this, aeStateChanged);
 }
 
 void TControl::SetEnabled(bool Value)
@@ -103,6 +105,7 @@ void TControl::SetEnabled(bool Value)
         return;
     FEnabled = Value;
     Invalidate();
+    AccNotify(*this, aeStateChanged);
 }
 
 bool TControl::Showing() const

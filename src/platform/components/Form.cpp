@@ -66,7 +66,10 @@ TForm::~TForm()
 
 void TForm::SetCaption(const std::string& Value)
 {
+    if (Value == FCaption)
+        return;
     FCaption = Value;
+    AccNotify(*this, aeNameChanged);
 }
 
 void TForm::SetBounds(int Left, int Top, int Width, int Height)
@@ -131,7 +134,10 @@ void TForm::FocusControl(TWinControl* Control, TFocusReason Reason)
     if (Old)
     {
         if (FActive)
+        {
             Old->FocusChanged(false);
+            AccNotify(*Old, aeUnfocused);
+        }
         FActiveControl = nullptr;
         Old->DoExit();
     }
@@ -140,7 +146,10 @@ void TForm::FocusControl(TWinControl* Control, TFocusReason Reason)
     {
         Control->DoEnter(Reason);
         if (FActive && FActiveControl == Control)
+        {
             Control->FocusChanged(true);
+            AccNotify(*Control, aeFocused);
+        }
     }
 }
 
@@ -178,9 +187,13 @@ void TForm::Activate()
     if (FActive)
         return;
     FActive = true;
+    AccNotify(*this, aeActivated);
     // Back to the control that had the focus; the first tab stop at the first activation.
     if (FActiveControl && FActiveControl->CanFocus())
+    {
         FActiveControl->FocusChanged(true);
+        AccNotify(*FActiveControl, aeFocused);
+    }
     else
     {
         FActiveControl = nullptr;
@@ -198,7 +211,11 @@ void TForm::Deactivate()
     ReleaseCapture();
     FActive = false;
     if (FActiveControl)
+    {
         FActiveControl->FocusChanged(false);
+        AccNotify(*FActiveControl, aeUnfocused);
+    }
+    AccNotify(*this, aeDeactivated);
     if (OnDeactivate)
         OnDeactivate(this);
 }

@@ -12,6 +12,14 @@ void TLabel::SetCaption(const std::string& Value)
     FCaption = Value;
     AdjustSize();
     Invalidate();
+    AccNotify(*this, aeNameChanged);
+}
+
+TAccessible* TLabel::AccRelation(TAccRelation Relation) const
+{
+    if (Relation == arLabelFor)
+        return FFocusControl;
+    return TGraphicControl::AccRelation(Relation);
 }
 
 void TLabel::SetAutoSize(bool Value)

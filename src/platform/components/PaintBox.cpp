@@ -14,3 +14,19 @@ void TPaintBox::Paint()
     if (OnPaint)
         OnPaint(this);
 }
+
+void TPaintBox::SetAccessibleName(const std::string& Value)
+{
+    if (Value == FAccessibleName)
+        return;
+    FAccessibleName = Value;
+    AccNotify(*this, aeNameChanged);
+}
+
+void TPaintBox::SetAccessibleDescription(const std::string& Value)
+{
+    if (Value == FAccessibleDescription)
+        return;
+    FAccessibleDescription = Value;
+    AccNotify(*this, aeDescriptionChanged);
+}

@@ -116,6 +116,7 @@ void RegisterCoreClasses(TClassRegistry& Registry)
         R.Boolean("Transparent", &TLabel::SetTransparent);
         R.Boolean("ShowAccelChar", &TLabel::SetShowAccelChar);
         R.Boolean("WordWrap", &TLabel::SetWordWrap);
+        R.Component<TWinControl>("FocusControl", "TWinControl", &TLabel::SetFocusControl);
     }
     {
         auto R = Registry.Register<TStatusBar>("TStatusBar", "TWinControl");

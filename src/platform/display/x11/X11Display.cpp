@@ -2,6 +2,7 @@
 #include "platform/display/x11/PrimaryMonitor.h"
 #include "platform/display/x11/RequestBatch.h"
 #include "platform/display/x11/SharedMemory.h"
+#include "platform/display/x11/X11Accessibility.h"
 
 #include <algorithm>
 #include <array>
@@ -316,6 +317,9 @@ struct TX11Display::TState
     Time ServerTime = 0;
 
     TMessageBox* Box = nullptr;
+    TWaitSource* WaitSource = nullptr;    // the accessibility bus, once its module is loaded
+    std::function<void()> OnAccessibilityBus;    // the bus's root property changed
+    Atom AccessibilityBusAtom = 0;
 
     struct sigaction OldActions[3] = {};
     struct sigaction OldPipeAction = {};
@@ -1063,23 +1067,31 @@ struct TX11Display::TState
     }
 
     // Sleeps until the connection or the signal pipe is readable, or TimeoutMs (-1: no limit).
-    void Sleep(int TimeoutMs)
+    // True when the extra wait source was dispatched instead.
+    bool Sleep(int TimeoutMs)
     {
         if (IoError)
-            return;
+            return false;
         AfterFirstFrame();
         XFlush(Dpy);
         if (IoError)
         {
             EndSession();
-            return;
+            return false;
         }
         // A round trip since the last drain (AfterFirstFrame makes some) may have read events
         // into Xlib's queue, where poll cannot see them.
         if (XQLength(Dpy) > 0)
-            return;
-        pollfd Fds[2] = {{ConnectionNumber(Dpy), POLLIN, 0}, {GSignalPipe[0], POLLIN, 0}};
-        const int Ready = poll(Fds, 2, TimeoutMs);
+            return false;
+        pollfd Fds[3] = {{ConnectionNumber(Dpy), POLLIN, 0}, {GSignalPipe[0], POLLIN, 0}, {-1, 0, 0}};
+        int SourceTimeout = -1;
+        if (WaitSource != nullptr)
+        {
+            Fds[2] = {WaitSource->WaitFd(), WaitSource->WaitEvents(), 0};
+            SourceTimeout = WaitSource->WaitTimeoutMs();
+        }
+        const bool SourceFirst = SourceTimeout >= 0 && (TimeoutMs < 0 || SourceTimeout <= TimeoutMs);
+        const int Ready = poll(Fds, 3, SourceFirst ? SourceTimeout : TimeoutMs);
         if (Ready > 0 && (Fds[1].revents & POLLIN))
         {
             char Bytes[64];
@@ -1088,6 +1100,12 @@ struct TX11Display::TState
             }
             EndSession();
         }
+        if (WaitSource != nullptr && (Fds[2].revents != 0 || SourceTimeout == 0 || (Ready == 0 && SourceFirst)))
+        {
+            WaitSource->Dispatch();
+            return true;
+        }
+        return false;
     }
 
     // Runs the event handling until Done() holds or TimeoutMs passes (-1: no limit). False on
@@ -1143,7 +1161,9 @@ struct TX11Display::TState
                     return false;
                 Wait = static_cast<int>(std::min<std::int64_t>(Left, INT_MAX));
             }
-            Sleep(Wait);
+            // What the source changed is painted by the loop before it waits again.
+            if (Sleep(Wait))
+                return false;
         }
     }
 
@@ -1626,6 +1646,17 @@ void TX11Display::TState::Handle(XEvent& Ev)
             return;
         }
         break;
+    case PropertyNotify:
+        if (Ev.xproperty.window == Root)
+        {
+            if (Ev.xproperty.atom == AccessibilityBusAtom && AccessibilityBusAtom != 0 && OnAccessibilityBus)
+            {
+                auto Notify = OnAccessibilityBus;    // the handler may stop the watch
+                Notify();
+            }
+            return;
+        }
+        break;
     default:
         break;
     }
@@ -1788,6 +1819,11 @@ void TX11Display::TState::OnKey(XKeyEvent& Key, bool Press)
     if (Sym == XK_ISO_Left_Tab)
         Event.Shift |= ssShift;
     Event.Time = static_cast<std::uint32_t>(Key.time);
+    Event.KeySym = static_cast<std::uint32_t>(Sym);
+    Event.KeyCode = static_cast<std::uint16_t>(Key.keycode);
+    Event.KeyModifiers = static_cast<std::uint16_t>(Key.state);
+    if (const char* Name = Sym != NoSymbol ? XKeysymToString(Sym) : nullptr)
+        Event.KeyName = Name;
     if (Press)
     {
         Event.Repeat = KeysDown.test(Key.keycode);
@@ -1910,6 +1946,31 @@ void TX11Display::SetClipboardText(TClipboardKind Kind, const std::string& Text,
 void TX11Display::ClearSelection(std::uint32_t Timestamp)
 {
     FState->ClearSelection(Timestamp);
+}
+
+void TX11Display::SetWaitSource(TWaitSource* Source)
+{
+    FState->WaitSource = Source;
+}
+
+std::string TX11Display::AccessibilityBusAddress()
+{
+    TState& S = *FState;
+    return S.IoError ? std::string() : ReadAccessibilityBusAddress(S.Dpy, S.Root);
+}
+
+void TX11Display::WatchAccessibilityBus(std::function<void()> OnChange)
+{
+    TState& S = *FState;
+    S.OnAccessibilityBus = std::move(OnChange);
+    if (!S.IoError)
+        S.AccessibilityBusAtom = WatchAccessibilityBusProperty(S.Dpy, S.Root, static_cast<bool>(S.OnAccessibilityBus));
+}
+
+TPoint TX11Display::ClientOrigin()
+{
+    TState& S = *FState;
+    return S.IoError ? TPoint{} : ReadClientOrigin(S.Dpy, S.Win, S.Root);
 }
 
 void TX11Display::ShowMessageBox(const std::string& Caption, const std::string& Text, TMessageBoxKind Kind)

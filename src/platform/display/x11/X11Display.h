@@ -45,6 +45,11 @@ public:
 
     void ShowMessageBox(const std::string& Caption, const std::string& Text, TMessageBoxKind Kind) override;
 
+    void SetWaitSource(TWaitSource* Source) override;
+    std::string AccessibilityBusAddress() override;
+    void WatchAccessibilityBus(std::function<void()> OnChange) override;
+    TPoint ClientOrigin() override;
+
     struct TState;
 
 private:
