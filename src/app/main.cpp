@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/accessibility/AccessibilityBridge.h"
 #include "platform/components/Application.h"
 #include "platform/display/x11/X11Display.h"
 #include "platform/resources/IconFile.h"
@@ -125,6 +126,16 @@ int main(int ArgumentCount, char** Arguments)
         Application->Initialize();
         Application->SetTitle("Tuvelka");
         Application->CreateForm(MainForm);
+        // Accessibility waits for the frame to be on the screen: a timer that has to wait lets
+        // the loop send the frame out first. Freed before the forms, so they go silently.
+        TAccessibilityBridge Accessibility(*Display, *Application);
+        int AccessibilityTimer = 0;
+        Application->OnFirstFrame = [&] {
+            AccessibilityTimer = Application->SetTimer(1, [&] {
+                Application->KillTimer(AccessibilityTimer);
+                Accessibility.Start();
+            });
+        };
         Where = "message loop";
         Application->Run();
     }

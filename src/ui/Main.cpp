@@ -12,7 +12,12 @@
 
 TMainForm* MainForm = nullptr;
 
-TMainForm::TMainForm(TComponent* Owner) : TForm(Owner) { ReadFormResource(*this, "TMAINFORM", "Main.dfm"); }
+TMainForm::TMainForm(TComponent* Owner) : TForm(Owner)
+{
+    ReadFormResource(*this, "TMAINFORM", "Main.dfm");
+    // The gauge is painted, so only this code can say what it shows: the index is its name.
+    PbxResult->SetAccessibleDescription("painoindeksi");
+}
 
 void TMainForm::DeclarePublished(TPublishedTable<TMainForm>& Table)
 {
@@ -46,8 +51,13 @@ void TMainForm::TrkIndexChange(TObject*)
 {
     const std::int32_t Height = static_cast<std::int16_t>(UpdHeight->Position());
     const std::int32_t Target = TrkIndex->Position();
+    const std::string IndexBefore = PbxResult->AccessibleName();
+    const std::string ClassBefore = StatusBar->SimpleText();
     UpdWeight->SetPosition(CalcIdealWeight(Height, Target));
     PbxResult->Refresh();
+    // The user moved the slider, not the weight: say what the new weight means.
+    if (PbxResult->AccessibleName() != IndexBefore || StatusBar->SimpleText() != ClassBefore)
+        AccAnnounce(*StatusBar, StatusBar->SimpleText());
 }
 
 void TMainForm::PbxResultPaint(TObject*) { DrawResult(); }
@@ -75,6 +85,7 @@ void TMainForm::DrawResult()
     const int X = (PbxResult->Width() - TextWidth) / 2;
     const int Y = (PbxResult->Height() - TextHeight) / 2;
     Canvas.TextOut(X, Y, Text);
+    PbxResult->SetAccessibleName(Text);
 
     StatusBar->SetSimpleText(std::string(ClassTexts[Class]));
 }

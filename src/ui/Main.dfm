@@ -19,6 +19,7 @@ object MainForm: TMainForm
     Top = 144
     Width = 246
     Height = 13
+    FocusControl = TrkIndex
     Caption = 'Aseta tavoiteltu painoindeksi ja lue ihannepaino ylt'#228':'
   end
   object LblBottomIndex: TLabel
@@ -48,6 +49,7 @@ object MainForm: TMainForm
       Top = 16
       Width = 52
       Height = 13
+      FocusControl = TxtHeight
       Caption = 'Pituus (cm)'
     end
     object LblWeight: TLabel
@@ -55,6 +57,7 @@ object MainForm: TMainForm
       Top = 64
       Width = 48
       Height = 13
+      FocusControl = TxtWeight
       Caption = 'Paino (kg)'
     end
     object PbxResult: TPaintBox

@@ -52,6 +52,8 @@ void TApplication::Run()
     // The first paint goes out with the map rather than after the server's first Expose: with
     // no window manager to redirect the map, the window can show it at once.
     UpdateForms();
+    if (OnFirstFrame)
+        OnFirstFrame();
     while (!FTerminated)
         HandleMessage();
 }
@@ -78,6 +80,9 @@ void TApplication::ProcessMessages()
 
 void TApplication::DispatchEvent(const TInputEvent& Event)
 {
+    // A screen reader's own command goes to the screen reader, not to the window.
+    if ((Event.Kind == ekKeyDown || Event.Kind == ekKeyUp) && AccKeyConsumed(Event))
+        return;
     FCurrentEvent = Event;
     try
     {

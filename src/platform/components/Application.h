@@ -19,13 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/accessibility/Accessible.h"
 #include "platform/components/Component.h"
 #include "platform/display/Display.h"
 
 class TForm;
 class TScreen;
 
-class TApplication : public TComponent
+class TApplication : public TComponent, public TAccessible
 {
 public:
     // Sets the global Application (and Screen, which reads the display's density once).
@@ -61,6 +62,8 @@ public:
 
     // Shows the main form and runs the loop until it ends.
     void Run();
+    // Called once, right after the first frame has been painted (what can wait for it).
+    std::function<void()> OnFirstFrame;
     void Terminate() { FTerminated = true; }
     bool Terminated() const { return FTerminated; }
 
@@ -76,6 +79,14 @@ public:
 
     // Paints and presents every form's invalid region.
     void UpdateForms();
+    // Accessibility: the root of the tree, named by the title, its forms as children.
+    TAccRole AccRole() const override { return arApplication; }
+    std::string AccName() const override { return FTitle; }
+    int AccChildCount() const override;
+    TAccessible* AccChild(int Index) const override;
+    std::string AccToolkitName() const override { return "Tuvelka"; }
+    std::string AccToolkitVersion() const override { return "1.0"; }
+
     // Shows the error box for an escaped exception; the loop goes on.
     void HandleException(const std::exception& Error);
     void HandleException(std::exception_ptr Error);

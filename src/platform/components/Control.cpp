@@ -15,6 +15,7 @@ TControl::TControl(TComponent* Owner) : TComponent(Owner)
 
 TControl::~TControl()
 {
+    AccNotify(*this, aeDestroyed);
     BeginDestroy();
     DestroyComponents();
     if (TForm* Form = ParentForm(); Form && Form != static_cast<TControl*>(this))
@@ -96,6 +97,7 @@ void TControl::SetVisible(bool Value)
         Invalidate();
     if (FParent && FAlign != alNone)
         FParent->Realign();
+    AccNotify(*this, aeStateChanged);
 }
 
 void TControl::SetEnabled(bool Value)
@@ -104,6 +106,7 @@ void TControl::SetEnabled(bool Value)
         return;
     FEnabled = Value;
     Invalidate();
+    AccNotify(*this, aeStateChanged);
 }
 
 bool TControl::Showing() const

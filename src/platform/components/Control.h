@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/accessibility/Accessible.h"
 #include "platform/components/Canvas.h"
 #include "platform/components/Component.h"
 #include "platform/display/Display.h"
@@ -44,7 +45,7 @@ enum TFocusReason
 // Extra TShiftState bit for the mouse hooks: the press is the second of a double click.
 inline constexpr TShiftState ssDouble = 0x10;
 
-class TControl : public TComponent
+class TControl : public TComponent, public TAccessible
 {
 public:
     explicit TControl(TComponent* Owner);
@@ -145,6 +146,16 @@ public:
     // The owner of PRIMARY lost it to another client (routed by the form).
     virtual void PrimarySelectionLost() {}
 
+    // Accessibility (Accessible.h). The defaults: named by the label whose FocusControl this
+    // is, enabled and showing as the control is, placed at its rectangle in the window.
+    std::string AccName() const override;
+    TAccStates AccStates() const override;
+    TAccessible* AccParent() const override;
+    TAccessible* AccRelation(TAccRelation Relation) const override;
+    TRect AccBounds() const override { return WindowRect(); }
+    // Whether the parent lists this control among its accessible children.
+    virtual bool AccExposed() const { return true; }
+
 protected:
     // The font changed (from code, from the parent, by scaling); the default repaints.
     virtual void FontChanged();
@@ -221,6 +232,14 @@ public:
     bool Focused() const;
     // Whether a left press gives this control the focus (default: when it is a tab stop).
     virtual bool FocusOnClick() const { return FTabStop; }
+
+    // Accessibility: a container of its exposed children; focusable when it can take the
+    // focus, and focused as a click would focus it.
+    TAccRole AccRole() const override { return arPanel; }
+    TAccStates AccStates() const override;
+    int AccChildCount() const override;
+    TAccessible* AccChild(int Index) const override;
+    bool AccGrabFocus() override;
 
     // The topmost visible, enabled control at a point of this control's client area: a
     // windowed child above a graphic one, later above earlier; this control when none.

@@ -119,6 +119,22 @@ public:
     // The user changed the text (never raised by SetText).
     TNotifyEvent OnChange;
 
+    // Accessibility: with an up-down bound to it the edit and its arrows are one spin button,
+    // its value the up-down's; the increment and decrement actions are one arrow click each,
+    // and setting the value steps it one click at a time toward the value.
+    TAccRole AccRole() const override;
+    TAccStates AccStates() const override;
+    bool AccGetValue(TAccValue& Value) const override;
+    bool AccSetValue(double Value) override;
+    bool AccGetText(std::string& Text) const override
+    {
+        Text = FText;
+        return true;
+    }
+    int AccActionCount() const override;
+    std::string AccActionName(int Index) const override;
+    bool AccDoAction(int Index) override;
+
     void Paint() override;
     bool Opaque() const override { return true; }
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;

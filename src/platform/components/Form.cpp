@@ -68,7 +68,10 @@ TForm::~TForm()
 
 void TForm::SetCaption(const std::string& Value)
 {
+    if (Value == FCaption)
+        return;
     FCaption = Value;
+    AccNotify(*this, aeNameChanged);
 }
 
 void TForm::SetBounds(int Left, int Top, int Width, int Height)
@@ -133,7 +136,10 @@ void TForm::FocusControl(TWinControl* Control, TFocusReason Reason)
     if (Old)
     {
         if (FActive)
+        {
             Old->FocusChanged(false);
+            AccNotify(*Old, aeUnfocused);
+        }
         FActiveControl = nullptr;
         Old->DoExit();
     }
@@ -142,7 +148,10 @@ void TForm::FocusControl(TWinControl* Control, TFocusReason Reason)
     {
         Control->DoEnter(Reason);
         if (FActive && FActiveControl == Control)
+        {
             Control->FocusChanged(true);
+            AccNotify(*Control, aeFocused);
+        }
     }
 }
 
@@ -180,9 +189,13 @@ void TForm::Activate()
     if (FActive)
         return;
     FActive = true;
+    AccNotify(*this, aeActivated);
     // Back to the control that had the focus; the first tab stop at the first activation.
     if (FActiveControl && FActiveControl->CanFocus())
+    {
         FActiveControl->FocusChanged(true);
+        AccNotify(*FActiveControl, aeFocused);
+    }
     else
     {
         FActiveControl = nullptr;
@@ -200,7 +213,11 @@ void TForm::Deactivate()
     CancelCapture();
     FActive = false;
     if (FActiveControl)
+    {
         FActiveControl->FocusChanged(false);
+        AccNotify(*FActiveControl, aeUnfocused);
+    }
+    AccNotify(*this, aeDeactivated);
     if (OnDeactivate)
         OnDeactivate(this);
 }

@@ -109,6 +109,14 @@ public:
     void Activate();
     void Deactivate();
 
+    // Accessibility: a frame named by its caption, active while the window has the focus.
+    TAccRole AccRole() const override { return arFrame; }
+    std::string AccName() const override { return FCaption; }
+    TAccStates AccStates() const override;
+    TAccessible* AccParent() const override;
+    TRect AccBounds() const override { return ClientRect(); }
+    bool AccGrabFocus() override { return false; }
+
     // One input event from the display.
     void DispatchEvent(const TInputEvent& Event);
     TControl* CaptureControl() const { return FCaptureControl; }

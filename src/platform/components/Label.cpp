@@ -14,6 +14,14 @@ void TLabel::SetCaption(const std::string& Value)
     FCaption = Value;
     AdjustSize();
     Invalidate();
+    AccNotify(*this, aeNameChanged);
+}
+
+TAccessible* TLabel::AccRelation(TAccRelation Relation) const
+{
+    if (Relation == arLabelFor)
+        return FFocusControl;
+    return TGraphicControl::AccRelation(Relation);
 }
 
 void TLabel::SetAutoSize(bool Value)
@@ -127,4 +135,5 @@ void RegisterLabelClass(TClassRegistry& Registry)
     R.Boolean("Transparent", &TLabel::SetTransparent);
     R.Boolean("ShowAccelChar", &TLabel::SetShowAccelChar);
     R.Boolean("WordWrap", &TLabel::SetWordWrap);
+    R.Component<TWinControl>("FocusControl", "TWinControl", &TLabel::SetFocusControl);
 }

@@ -30,6 +30,13 @@ public:
     // The caption as drawn: ampersands resolved; AccelIndex gets the underlined letter's
     // index in it, or -1.
     std::string DisplayText(int* AccelIndex = nullptr) const;
+    // The control the label names: a screen reader reads the caption as that control's name.
+    TWinControl* FocusControl() const { return FFocusControl; }
+    void SetFocusControl(TWinControl* Value) { FFocusControl = Value; }
+
+    TAccRole AccRole() const override { return arLabel; }
+    std::string AccName() const override { return DisplayText(); }
+    TAccessible* AccRelation(TAccRelation Relation) const override;
 
 protected:
     void Paint() override;
@@ -42,4 +49,5 @@ private:
     bool FTransparent = false;
     bool FShowAccelChar = true;
     bool FWordWrap = false;
+    TWinControl* FFocusControl = nullptr;
 };

@@ -17,6 +17,22 @@ void TPaintBox::Paint()
         OnPaint(this);
 }
 
+void TPaintBox::SetAccessibleName(const std::string& Value)
+{
+    if (Value == FAccessibleName)
+        return;
+    FAccessibleName = Value;
+    AccNotify(*this, aeNameChanged);
+}
+
+void TPaintBox::SetAccessibleDescription(const std::string& Value)
+{
+    if (Value == FAccessibleDescription)
+        return;
+    FAccessibleDescription = Value;
+    AccNotify(*this, aeDescriptionChanged);
+}
+
 void RegisterPaintBoxClass(TClassRegistry& Registry)
 {
     Registry.Register<TPaintBox>("TPaintBox", "TGraphicControl").Event("OnPaint", &TPaintBox::OnPaint);

@@ -15,6 +15,20 @@ public:
 
     TNotifyEvent OnPaint;
 
+    // What the box shows, in words: only its owner's code knows what it paints.
+    const std::string& AccessibleName() const { return FAccessibleName; }
+    void SetAccessibleName(const std::string& Value);
+    const std::string& AccessibleDescription() const { return FAccessibleDescription; }
+    void SetAccessibleDescription(const std::string& Value);
+
+    TAccRole AccRole() const override { return arLabel; }
+    std::string AccName() const override { return FAccessibleName; }
+    std::string AccDescription() const override { return FAccessibleDescription; }
+
 protected:
     void Paint() override;
+
+private:
+    std::string FAccessibleName;
+    std::string FAccessibleDescription;
 };

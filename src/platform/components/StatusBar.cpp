@@ -23,6 +23,8 @@ void TStatusBar::SetSimpleText(const std::string& Value)
         return;
     FSimpleText = Value;
     InvalidateRect(TextRect());
+    AccNotify(*this, aeNameChanged);
+    AccNotify(*this, aeTextChanged);
 }
 
 void TStatusBar::SetSizeGrip(bool Value)

@@ -25,6 +25,15 @@ public:
     // The rectangle the text is drawn in (inside the sunken edge), in the bar's coordinates.
     TRect TextRect() const;
 
+    // Accessibility: the text is the bar's name and its text.
+    TAccRole AccRole() const override { return arStatusBar; }
+    std::string AccName() const override { return FSimpleText; }
+    bool AccGetText(std::string& Text) const override
+    {
+        Text = FSimpleText;
+        return true;
+    }
+
 protected:
     void Paint() override;
     bool Opaque() const override { return true; }

@@ -99,6 +99,7 @@ void TTrackBar::MoveControl(int Value)
         return;
     FControlPosition = Value;
     Invalidate();
+    AccNotify(*this, aeValueChanged);
 }
 
 void TTrackBar::SetPosition(int Value)
@@ -462,4 +463,46 @@ void RegisterTrackBarClass(TClassRegistry& Registry)
         .Integer("SelStart", &TTrackBar::SetSelStart)
         .Integer("SelEnd", &TTrackBar::SetSelEnd)
         .Event("OnChange", &TTrackBar::OnChange);
+}
+
+TAccStates TTrackBar::AccStates() const
+{
+    return TCustomControl::AccStates() | (FOrientation == trHorizontal ? asHorizontal : asVertical);
+}
+
+bool TTrackBar::AccGetValue(TAccValue& Value) const
+{
+    Value.Minimum = FMin;
+    Value.Maximum = std::max(FMin, FMax);
+    Value.Step = FLineSize;
+    Value.Current = FControlPosition;
+    return true;
+}
+
+bool TTrackBar::AccSetValue(double Value)
+{
+    if (!Enabled() || !(Value == Value))    // NaN is no position
+        return false;
+    const double Clamped = std::clamp(Value, static_cast<double>(FMin), static_cast<double>(std::max(FMin, FMax)));
+    const int Target = static_cast<int>(Clamped + 0.5 * (Clamped < 0 ? -1 : 1));    // no libm for lround
+    // At most one step per position of the range; a step that does not move ends it.
+    const int Step = std::max(1, FLineSize);
+    while (FControlPosition != Target)
+    {
+        const int Before = FControlPosition;
+        if (Target > FControlPosition)
+        {
+            MoveControl(std::min(Target, FControlPosition + Step));
+            Notify(tbLineDown);
+        }
+        else
+        {
+            MoveControl(std::max(Target, FControlPosition - Step));
+            Notify(tbLineUp);
+        }
+        if (FControlPosition == Before)
+            break;
+    }
+    Notify(tbEndTrack);
+    return true;
 }

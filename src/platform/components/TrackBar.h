@@ -122,6 +122,14 @@ public:
 
     TNotifyEvent OnChange;
 
+    // Accessibility: a slider over Min..Max in line steps. Setting the value moves the thumb one
+    // line at a time toward it, each step notified as an arrow key's, and ends the action as the
+    // key's release does.
+    TAccRole AccRole() const override { return arSlider; }
+    TAccStates AccStates() const override;
+    bool AccGetValue(TAccValue& Value) const override;
+    bool AccSetValue(double Value) override;
+
     void Paint() override;
     bool Opaque() const override { return true; }
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;

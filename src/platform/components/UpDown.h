@@ -95,6 +95,9 @@ public:
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     bool FocusOnClick() const override { return false; }
+    // Bound to an edit, the arrows are part of the edit's spin button.
+    bool AccExposed() const override { return FAssociate == nullptr; }
+    TAccRole AccRole() const override { return arSpinButton; }
 
 protected:
     void Loaded() override;

@@ -7,6 +7,7 @@
 // Two displays implement it: display/x11 on a real X server, display/headless in memory for
 // tests (scripted input, a clock that moves only when a test moves it).
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -81,6 +82,12 @@ struct TInputEvent
     std::string Text;    // what a key press types, Windows-1252 (may be empty)
     TRect Rect;          // for ekExpose
     std::uint32_t Time = 0;    // the window system's timestamp in ms (clipboard ownership uses it)
+    // A key as the window system names it, for assistive technology: X's keysym, keycode,
+    // modifier state and keysym name (0 and "" where there is none).
+    std::uint32_t KeySym = 0;
+    std::uint16_t KeyCode = 0;
+    std::uint16_t KeyModifiers = 0;
+    std::string KeyName;
 };
 
 struct TWindowParams
@@ -101,6 +108,19 @@ struct TWindowParams
 };
 
 enum TClipboardKind { ckClipboard, ckPrimary };
+
+// Something besides the window system that the loop waits on (the accessibility bus): a file
+// descriptor with the poll() events to wait for, and a timeout of its own.
+class TWaitSource
+{
+public:
+    virtual ~TWaitSource() = default;
+    virtual int WaitFd() const = 0;           // -1: nothing to wait on now
+    virtual short WaitEvents() const = 0;
+    virtual int WaitTimeoutMs() const = 0;    // -1: no timeout
+    // The descriptor is ready or the timeout passed: do what is due without blocking.
+    virtual void Dispatch() = 0;
+};
 enum TMessageBoxKind { mbkError, mbkInformation };
 
 class TDisplay
@@ -142,6 +162,17 @@ public:
     virtual void SetClipboardText(TClipboardKind Kind, const std::string& Text, std::uint32_t Time) = 0;
     // Gives up PRIMARY (the selection was cleared).
     virtual void ClearSelection(std::uint32_t Time) = 0;
+
+    // Adds a source the wait wakes for too (nullptr: none). After dispatching it, WaitEvent
+    // returns false as at a deadline, so the loop paints what the source changed.
+    virtual void SetWaitSource(TWaitSource* /*Source*/) {}
+    // The address of the accessibility bus published on the screen, or "" when there is none.
+    virtual std::string AccessibilityBusAddress() { return {}; }
+    // Calls OnChange (from the wait, like an event) whenever that address is published or
+    // withdrawn, so a bus started after the program is found; nullptr stops watching.
+    virtual void WatchAccessibilityBus(std::function<void()> /*OnChange*/) {}
+    // Where the client area's origin lies on the screen.
+    virtual TPoint ClientOrigin() { return {}; }
 
     // A modal message box with one OK button; returns when it is dismissed.
     virtual void ShowMessageBox(const std::string& Caption, const std::string& Text, TMessageBoxKind Kind) = 0;

@@ -13,6 +13,7 @@
 #include "platform/display/x11/SelectionOwner.h"
 #include "platform/display/x11/TopLevelWindow.h"
 #include "platform/display/x11/WindowImage.h"
+#include "platform/display/x11/X11Accessibility.h"
 #include "platform/display/x11/XlibHooks.h"
 
 // Xlib last: its macros (None, Bool, Status, True, False) must not reach the headers above.
@@ -108,13 +109,27 @@ bool TX11Display::ReadyToSleep()
     return XQLength(FConnection->Dpy()) == 0;
 }
 
-// Sleeps until the connection or the signal pipe is readable, or TimeoutMs (-1: no limit).
-void TX11Display::SleepUntilReadable(int TimeoutMs)
+// Sleeps until the connection, the signal pipe or the wait source is readable, or TimeoutMs (-1:
+// no limit). True when the wait source was dispatched instead.
+bool TX11Display::SleepUntilReadable(int TimeoutMs)
 {
-    pollfd Fds[2] = {{ConnectionNumber(FConnection->Dpy()), POLLIN, 0}, {FSignals->ReadFd(), POLLIN, 0}};
-    const int Ready = poll(Fds, 2, TimeoutMs);
+    pollfd Fds[3] = {{ConnectionNumber(FConnection->Dpy()), POLLIN, 0}, {FSignals->ReadFd(), POLLIN, 0}, {-1, 0, 0}};
+    int SourceTimeout = -1;
+    if (FWaitSource != nullptr)
+    {
+        Fds[2] = {FWaitSource->WaitFd(), FWaitSource->WaitEvents(), 0};
+        SourceTimeout = FWaitSource->WaitTimeoutMs();
+    }
+    const bool SourceFirst = SourceTimeout >= 0 && (TimeoutMs < 0 || SourceTimeout <= TimeoutMs);
+    const int Ready = poll(Fds, 3, SourceFirst ? SourceTimeout : TimeoutMs);
     if (Ready > 0 && (Fds[1].revents & POLLIN) && FSignals->TakeSignals())
         EndSession();
+    if (FWaitSource != nullptr && (Fds[2].revents != 0 || SourceTimeout == 0 || (Ready == 0 && SourceFirst)))
+    {
+        FWaitSource->Dispatch();
+        return true;
+    }
+    return false;
 }
 
 bool TX11Display::PumpUntil(const std::function<bool()>& Done, int TimeoutMs, bool EvenAfterEnd)
@@ -165,9 +180,32 @@ bool TX11Display::WaitEvent(TInputEvent& Event, std::int64_t DeadlineMs)
             if (Wait <= 0)
                 return false;
         }
-        if (ReadyToSleep())
-            SleepUntilReadable(Wait);
+        // What the source changed is painted by the loop before it waits again.
+        if (ReadyToSleep() && SleepUntilReadable(Wait))
+            return false;
     }
+}
+
+void TX11Display::SetWaitSource(TWaitSource* Source)
+{
+    FWaitSource = Source;
+}
+
+std::string TX11Display::AccessibilityBusAddress()
+{
+    return FConnection->IoError() ? std::string() : ReadAccessibilityBusAddress(FConnection->Dpy(), FConnection->Root());
+}
+
+void TX11Display::WatchAccessibilityBus(std::function<void()> OnChange)
+{
+    FOnAccessibilityBus = std::move(OnChange);
+    if (!FConnection->IoError())
+        FAccessibilityBusAtom = WatchAccessibilityBusProperty(FConnection->Dpy(), FConnection->Root(), static_cast<bool>(FOnAccessibilityBus));
+}
+
+TPoint TX11Display::ClientOrigin()
+{
+    return FConnection->IoError() || FWindow == 0 ? TPoint{} : ReadClientOrigin(FConnection->Dpy(), FWindow, FConnection->Root());
 }
 
 // ---- the window's life ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 // Bool and Status break C++ code); this header only forward-declares Xlib's event union.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -63,6 +64,11 @@ public:
 
     void ShowMessageBox(const std::string& Caption, const std::string& Text, TMessageBoxKind Kind) override;
 
+    void SetWaitSource(TWaitSource* Source) override;
+    std::string AccessibilityBusAddress() override;
+    void WatchAccessibilityBus(std::function<void()> OnChange) override;
+    TPoint ClientOrigin() override;
+
 private:
     struct TEventHandlers;    // one per X event type, in X11DisplayEvents.cpp
     void Dispatch(_XEvent& Event);
@@ -71,7 +77,7 @@ private:
     bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs, bool EvenAfterEnd = false) override;
     void DrainEvents();
     bool ReadyToSleep();
-    void SleepUntilReadable(int TimeoutMs);
+    bool SleepUntilReadable(int TimeoutMs);
     void AfterFirstFrame();
     void Push(TInputEvent Event);
     void PushAtLastTime(TEventKind Kind);
@@ -114,6 +120,10 @@ private:
 
     TKeysDown FKeysDown;
     TClickHistory FClicks;
+
+    TWaitSource* FWaitSource = nullptr;    // the accessibility bus, once its module is loaded
+    std::function<void()> FOnAccessibilityBus;    // the bus's root property changed
+    unsigned long FAccessibilityBusAtom = 0;
 };
 
 // The display for the program: a TX11Display on $DISPLAY. Throws EDisplayError with a one-line

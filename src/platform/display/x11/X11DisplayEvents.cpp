@@ -68,8 +68,17 @@ struct TX11Display::TEventHandlers
                                     Next.xkey.keycode, static_cast<std::uint32_t>(Next.xkey.time)))
                 return;
         }
-        if (std::optional<TInputEvent> Translated = TranslateKey(Display.FKeyboard->Describe(Key, Press), Display.FKeysDown))
+        const TKeyInput Input = Display.FKeyboard->Describe(Key, Press);
+        if (std::optional<TInputEvent> Translated = TranslateKey(Input, Display.FKeysDown))
+        {
+            // The key as X names it, for assistive technology's key listeners.
+            Translated->KeySym = Input.Symbols.Typed;
+            Translated->KeyCode = static_cast<std::uint16_t>(Key.keycode);
+            Translated->KeyModifiers = static_cast<std::uint16_t>(Key.state);
+            if (const char* Name = Input.Symbols.Typed != NoSymbol ? XKeysymToString(Input.Symbols.Typed) : nullptr)
+                Translated->KeyName = Name;
             Display.Push(std::move(*Translated));
+        }
     }
 
     static void OnButton(TX11Display& Display, XEvent& Event)
@@ -189,6 +198,16 @@ struct TX11Display::TEventHandlers
     {
         // The timestamp the selections asked for, on whichever window owns them.
         const XPropertyEvent& Property = Event.xproperty;
+        if (Property.window == Display.FConnection->Root())
+        {
+            // The accessibility bus published or withdrawn; the handler may stop the watch.
+            if (Display.FAccessibilityBusAtom != 0 && Property.atom == Display.FAccessibilityBusAtom && Display.FOnAccessibilityBus)
+            {
+                const std::function<void()> Notify = Display.FOnAccessibilityBus;
+                Notify();
+            }
+            return;
+        }
         if (Display.FSelections->OnPropertyNotify(Property) || !ForMainWindow(Display, Event))
             return;
         TXConnection& Connection = *Display.FConnection;

@@ -1,0 +1,3 @@
+#include "platform/accessibility/Accessible.h"
+
+TAccNotifier* GAccNotifier = nullptr;
