@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/components/Application.h"
-#include "platform/display/x11/X11Display.h"
+#include "platform/display/OpenDisplay.h"
 #include "platform/resources/IconFile.h"
 #include "platform/resources/Resources.h"
 #include "platform/runtime/FloatingPoint.h"
@@ -52,7 +52,7 @@ int main()
     const char* Where = "start-up";
     try
     {
-        Display = OpenX11Display();
+        Display = OpenDisplay();
         TApplication App(*Display);
         App.SetIcon(LoadMainIcon());
 
