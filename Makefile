@@ -58,6 +58,7 @@ build:
 # (leak checking on), with a shorter event storm.
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-windows
 	@$(MAKE) --no-print-directory test-sanitize
 
 test-sanitize:
@@ -108,4 +109,32 @@ install: build
 # cmake/TuvelkaParts.cmake, then the build.
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz $(WINBUILD)
+
+# The Windows program and its tests, cross-built with mingw-w64 into build-windows/ and run under
+# Wine in a prefix of that folder's own.
+WINBUILD ?= build-windows
+
+.PHONY: windows test-windows windows-zip
+
+windows:
+	@$(INSTALL_DEPS)
+	$(call configure,$(WINBUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/MinGW64.cmake $(WERROR))
+	cmake --build $(WINBUILD) -j $(JOBS)
+
+test-windows: windows
+	ctest --test-dir $(WINBUILD) --output-on-failure -j $(JOBS)
+
+# The program for Windows users: the exe (its debugging information stripped), the README as
+# text with CR LF line ends, and the licence once the tree has one.
+WINVERSION = $(shell sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(WINBUILD)/CMakeCache.txt)
+WINZIP = $(WINBUILD)/tuvelka-$(WINVERSION)-win64.zip
+windows-zip: windows
+	rm -rf $(WINBUILD)/zip $(WINZIP)
+	mkdir -p $(WINBUILD)/zip
+	x86_64-w64-mingw32-strip -o $(WINBUILD)/zip/tuvelka.exe $(WINBUILD)/tuvelka.exe
+	sed 's/$$/\r/' README.md > $(WINBUILD)/zip/README.txt
+	if [ -f LICENSE ]; then sed 's/$$/\r/' LICENSE > $(WINBUILD)/zip/LICENSE.txt; fi
+	cd $(WINBUILD)/zip && zip -q -X ../$(notdir $(WINZIP)) *
+	rm -rf $(WINBUILD)/zip
+	@echo $(WINZIP)

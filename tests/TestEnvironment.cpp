@@ -2,13 +2,13 @@
 // cache directory of the build's own, so no test reads or writes the user's font caches (the
 // programs the tests start inherit it). Set before main, so a test program run by hand behaves
 // as under ctest.
-#include <cstdlib>
+#include "TestEnvironment.h"
 
 namespace
 {
 const bool EnvironmentSet = [] {
-    setenv("TUVELKA_SOURCE_DIR", TUVELKA_TEST_SOURCE_DIR, 0);
-    setenv("XDG_CACHE_HOME", TUVELKA_TEST_CACHE_HOME, 1);
+    SetTestEnvironmentVariable("TUVELKA_SOURCE_DIR", TUVELKA_TEST_SOURCE_DIR, false);
+    SetTestEnvironmentVariable("XDG_CACHE_HOME", TUVELKA_TEST_CACHE_HOME, true);
     return true;
 }();
 }    // namespace

@@ -11,7 +11,7 @@
 
 #include "platform/accessibility/AccessibilityBridge.h"
 #include "platform/components/Application.h"
-#include "platform/display/x11/X11Display.h"
+#include "platform/display/OpenDisplay.h"
 #include "platform/resources/IconFile.h"
 #include "platform/resources/Resources.h"
 #include "platform/runtime/FloatingPoint.h"
@@ -119,7 +119,7 @@ int main(int ArgumentCount, char** Arguments)
     const char* Where = "start-up";
     try
     {
-        Display = OpenX11Display();
+        Display = OpenDisplay();
         TApplication App(*Display);
         App.SetIcon(LoadMainIcon());
 

@@ -240,11 +240,3 @@ std::shared_ptr<const TFontFace> GetFont(const TFontRequest& Request)
     C.ByRequest.emplace(RequestKey, Face);
     return Face;
 }
-
-TTextExtent MeasureText(const TFontFace& Face, std::string_view Text)
-{
-    int Width = 0;
-    for (const char Character : Text)
-        Width += Face.Glyph(static_cast<unsigned char>(Character)).Advance;
-    return {Width, Face.Metrics().Height};
-}

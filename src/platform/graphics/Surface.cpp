@@ -1,51 +1,12 @@
 #include "platform/graphics/Surface.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cwchar>
 #include <utility>
 
 #include "platform/graphics/SystemColors.h"
-
-namespace
-{
-
-constexpr std::array<TColor, SystemColorCount> ClassicScheme = {
-    0xC0C0C0,    // clScrollBar
-    0x808000,    // clBackground (teal desktop)
-    0x800000,    // clActiveCaption (navy)
-    0x808080,    // clInactiveCaption
-    0xC0C0C0,    // clMenu
-    0xFFFFFF,    // clWindow
-    0x000000,    // clWindowFrame
-    0x000000,    // clMenuText
-    0x000000,    // clWindowText
-    0xFFFFFF,    // clCaptionText
-    0xC0C0C0,    // clActiveBorder
-    0xC0C0C0,    // clInactiveBorder
-    0x808080,    // clAppWorkSpace
-    0x800000,    // clHighlight (navy)
-    0xFFFFFF,    // clHighlightText
-    0xC0C0C0,    // clBtnFace
-    0x808080,    // clBtnShadow
-    0x808080,    // clGrayText
-    0x000000,    // clBtnText
-    0xC0C0C0,    // clInactiveCaptionText
-    0xFFFFFF,    // clBtnHighlight
-    0x000000,    // cl3DDkShadow
-    0xC0C0C0,    // cl3DLight
-    0x000000,    // clInfoText
-    0xE1FFFF,    // clInfoBk (pale yellow)
-};
-
-}  // namespace
-
-TColor SystemColorValue(int Index)
-{
-    if (Index < 0 || Index >= SystemColorCount)
-        return clBlack;
-    return ClassicScheme[static_cast<std::size_t>(Index)];
-}
 
 TSurface::TSurface(int Width, int Height, TPixel Fill)
 {
@@ -120,11 +81,16 @@ void TSurface::Release()
 
 void FillPixels(TPixel* First, std::size_t Count, TPixel Value)
 {
-    // wchar_t is 32 bits here and the C library's wmemset stores whole vectors; a plain loop,
-    // as g++ compiles std::fill at -O2, stores one pixel at a time and took most of a paint.
-    static_assert(sizeof(wchar_t) == sizeof(TPixel));
-    if (Count > 0)
-        std::wmemset(reinterpret_cast<wchar_t*>(First), static_cast<wchar_t>(Value), Count);
+    // Where wchar_t is 32 bits the C library's wmemset stores whole vectors; a plain loop, as
+    // g++ compiles std::fill at -O2, stores one pixel at a time and took most of a paint. Where
+    // it is 16 bits (Windows) the plain loop is all there is.
+    if constexpr (sizeof(wchar_t) == sizeof(TPixel))
+    {
+        if (Count > 0)
+            std::wmemset(reinterpret_cast<wchar_t*>(First), static_cast<wchar_t>(Value), Count);
+    }
+    else
+        std::fill_n(First, Count, Value);
 }
 
 TColor ColorToRGB(TColor Color)

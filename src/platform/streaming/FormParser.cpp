@@ -1,7 +1,5 @@
 #include "platform/streaming/FormParser.h"
 
-#include <locale.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -10,6 +8,8 @@
 #include <limits>
 #include <system_error>
 #include <utility>
+
+#include "platform/streaming/CNumber.h"
 
 namespace
 {
@@ -355,19 +355,13 @@ private:
             Value.Integer = ToInteger(Start, FText.substr(Begin, IntegerEnd - Begin), 10, Negative);
             return;
         }
-        // strtod_l in the C locale rather than from_chars: the floating from_chars of the static
-        // C++ runtime would pull libm into the program for its rounding-mode calls alone.
         const std::string Digits(FText.substr(Begin, FPlace.Offset - Begin));
-        static const locale_t CLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-        if (CLocale == nullptr)
+        const std::optional<TCNumber> Number = ParseCNumber(Digits.c_str());
+        if (!Number || Number->End != Digits.c_str() + Digits.size())
             Fail(Start, "invalid number");
-        char* End = nullptr;
-        errno = 0;
-        const double Result = strtod_l(Digits.c_str(), &End, CLocale);
-        if (End != Digits.c_str() + Digits.size())
-            Fail(Start, "invalid number");
+        const double Result = Number->Value;
         // Too large, or so small it became zero; a subnormal result is a number like any other.
-        if (errno == ERANGE && (std::isinf(Result) || Result == 0))
+        if (Number->OutOfRange && (std::isinf(Result) || Result == 0))
             Fail(Start, "number out of range");
         Value.Kind = vaFloat;
         Value.Float = Negative ? -Result : Result;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FontBackend.h"
 #include "platform/components/Edit.h"
 #include "support/Harness.h"
 
@@ -127,7 +128,7 @@ TEST(EditSelectionModel, FindsTheWordADoubleClickSelects)
 TEST_F(EditTest, HeightFollowsTheFontNotTheStoredValue)
 {
     EXPECT_EQ(Form.TxtValue->Height(), Form.TxtValue->Font().Face()->Metrics().Height + 8);
-    EXPECT_EQ(Form.TxtValue->Height(), 21);
+    EXPECT_EQ(Form.TxtValue->Height(), GdiFonts ? 20 : 21);
 }
 
 TEST_F(EditTest, AutoSelectsOnKeyboardFocusButNotOnAClick)

@@ -334,6 +334,9 @@ TEST_F(PopupMenuTest, AMenuThatWouldLeaveTheWindowIsMovedInsideIt)
     const int Width = Open()->Width();
     const int Height = Open()->Height();
     H.Press(vkEscape);
+    // The client area as the form scaled it for the measured text height of this font back end.
+    const int Right = H.Form().ClientWidth();
+    const int Bottom = H.Form().ClientHeight();
     struct TCase
     {
         TPoint At;
@@ -342,9 +345,9 @@ TEST_F(PopupMenuTest, AMenuThatWouldLeaveTheWindowIsMovedInsideIt)
     const TPoint Near = Inside(Other());
     const TCase Cases[] = {
         // Too near the right edge: it opens to the left of the point.
-        {{285, Near.Y}, {285 - Width, Near.Y}},
+        {{Right - 5, Near.Y}, {Right - 5 - Width, Near.Y}},
         // Too near the bottom: above the point.
-        {{Near.X, 225}, {Near.X, 225 - Height}},
+        {{Near.X, Bottom - 4}, {Near.X, Bottom - 4 - Height}},
     };
     for (const TCase& C : Cases)
     {
@@ -356,8 +359,8 @@ TEST_F(PopupMenuTest, AMenuThatWouldLeaveTheWindowIsMovedInsideIt)
         ASSERT_NE(Open(), nullptr);
         EXPECT_EQ(Open()->Left(), C.Corner.X);
         EXPECT_EQ(Open()->Top(), C.Corner.Y);
-        EXPECT_LE(Open()->BoundsRect().Right, 290);
-        EXPECT_LE(Open()->BoundsRect().Bottom, 229);
+        EXPECT_LE(Open()->BoundsRect().Right, Right);
+        EXPECT_LE(Open()->BoundsRect().Bottom, Bottom);
         H.Press(vkEscape);
     }
     // A point neither way fits from (a window smaller than the menu) gives the top-left corner.

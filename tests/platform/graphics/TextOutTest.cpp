@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/FontBackend.h"
 #include "platform/graphics/DeviceContext.h"
 #include "platform/graphics/TextEncoding.h"
 
@@ -31,7 +32,7 @@ TEST_F(TextOutTest, OpaqueModeFillsTheWholeCellAndBlendsTheInk)
     FDC.SetBackgroundMode(bmOpaque);
     const TTextExtent Extent = FDC.TextExtent("24");
     ASSERT_EQ(Extent.Width, 54);
-    ASSERT_EQ(Extent.Height, 55);
+    ASSERT_EQ(Extent.Height, GdiFonts ? 53 : 55);
     FDC.TextOut(10, 5, "24");
     const TRect Cell = TRect::FromBounds(10, 5, Extent.Width, Extent.Height);
     const TPixel Background = ColorToPixel(clGreen);
