@@ -1,11 +1,22 @@
 #include "platform/components/Application.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/components/Form.h"
 #include "platform/components/Screen.h"
+#include "platform/graphics/Font.h"
 
 TApplication* Application = nullptr;
+
+namespace
+{
+
+// Long enough for the server to have shown the first frame, short enough to be done before a
+// person can act on it.
+constexpr int FontCacheDelayMs = 30;
+
+}    // namespace
 
 TApplication::TApplication(TDisplay& Display) : TComponent(nullptr), FDisplay(Display)
 {
@@ -52,8 +63,20 @@ void TApplication::Run()
     // The first paint goes out with the map rather than after the server's first Expose: with
     // no window manager to redirect the map, the window can show it at once.
     UpdateForms();
+    // A first run writes its font caches once the first frame is out: rendering every glyph of
+    // its faces would otherwise hold the window back. A window closed before that writes them
+    // on the way out.
+    if (FontCachesPending())
+    {
+        auto Id = std::make_shared<int>();
+        *Id = SetTimer(FontCacheDelayMs, [this, Id] {
+            KillTimer(*Id);
+            SaveFontCaches();
+        });
+    }
     while (!FTerminated)
         HandleMessage();
+    SaveFontCaches();
 }
 
 bool TApplication::HandleMessage()
