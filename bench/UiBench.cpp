@@ -31,6 +31,7 @@
 #include "platform/components/Panel.h"
 #include "platform/components/UpDown.h"
 #include "platform/display/headless/HeadlessDisplay.h"
+#include "platform/graphics/Font.h"
 #include "ui/Main.h"
 
 extern char** environ;
@@ -346,7 +347,10 @@ int FirstFrameChild(const std::string& Mode, int Descriptor)
         Frame = MonotonicNs();
     else
         return 2;
-    return write(Descriptor, &Frame, sizeof Frame) == static_cast<ssize_t>(sizeof Frame) ? 0 : 1;
+    const bool Written = write(Descriptor, &Frame, sizeof Frame) == static_cast<ssize_t>(sizeof Frame);
+    // As the program does once its first frame is out, so that the next start finds the caches.
+    SaveFontCaches();
+    return Written ? 0 : 1;
 }
 
 BENCHMARK(GaugeRefresh)->Unit(benchmark::kMicrosecond);

@@ -1,11 +1,22 @@
 #include "platform/components/Application.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/components/Form.h"
 #include "platform/components/Screen.h"
+#include "platform/graphics/Font.h"
 
 TApplication* Application = nullptr;
+
+namespace
+{
+
+// Long enough for the server to have shown the first frame, short enough to be done before a
+// person can act on it.
+constexpr int FontCacheDelayMs = 30;
+
+}    // namespace
 
 TApplication::TApplication(TDisplay& Display) : TComponent(nullptr), FDisplay(Display)
 {
@@ -54,8 +65,17 @@ void TApplication::Run()
     UpdateForms();
     if (OnFirstFrame)
         OnFirstFrame();
+    // A first run writes its font caches once the first frame is out: rendering every glyph of
+    // its faces would otherwise hold the window back. A window closed before that writes them
+    // on the way out.
+    if (FontCachesPending())
+        FFontCacheTimer = SetTimer(FontCacheDelayMs, [this] {
+            KillTimer(FFontCacheTimer);
+            SaveFontCaches();
+        });
     while (!FTerminated)
         HandleMessage();
+    SaveFontCaches();
 }
 
 bool TApplication::HandleMessage()

@@ -128,6 +128,7 @@ private:
     TInputEvent FCurrentEvent;
     std::vector<TTimerEntry> FTimers;
     int FNextTimerId = 1;
+    int FFontCacheTimer = 0;    // the first run's font caches, written after the first frame
 };
 
 extern TApplication* Application;

@@ -162,6 +162,56 @@ void BlendRow(TPixel* Row, const std::uint8_t* Coverage, int Count, TPixel Ink)
     }
 }
 
+// The 256 blends of one ink over one pixel, as BlendRow computes them. Text drawn over a cell
+// filled with one colour (every repaint of the gauge's number) blends nearly every pixel over
+// that colour, so a table per colour pair turns the arithmetic into one load. A few pairs are
+// kept: the gauge's colours change with its class.
+struct TBlendTable
+{
+    TPixel Under = 0;
+    TPixel Ink = 0;
+    bool Filled = false;
+    std::array<TPixel, 256> Blend{};
+};
+
+const TBlendTable& BlendTableFor(TPixel Under, TPixel Ink)
+{
+    thread_local std::array<TBlendTable, 4> Tables;
+    thread_local std::size_t Next = 0;
+    for (const TBlendTable& T : Tables)
+        if (T.Filled && T.Under == Under && T.Ink == Ink)
+            return T;
+    TBlendTable& T = Tables[Next];
+    Next = (Next + 1) % Tables.size();
+    T.Under = Under;
+    T.Ink = Ink;
+    T.Filled = true;
+    for (std::uint32_t C = 0; C < 256; ++C)
+    {
+        TPixel Pixel = Under;
+        const std::uint8_t Coverage = static_cast<std::uint8_t>(C);
+        BlendRow(&Pixel, &Coverage, 1, Ink);
+        T.Blend[C] = Pixel;
+    }
+    return T;
+}
+
+// BlendRow with the blends over Table.Under looked up; other pixels (where glyphs overlap, or
+// outside the filled cell) are blended as BlendRow does.
+void BlendRowOver(TPixel* Row, const std::uint8_t* Coverage, int Count, TPixel Ink, const TBlendTable& Table)
+{
+    for (int I = 0; I < Count; ++I)
+    {
+        const std::uint32_t C = Coverage[I];
+        if (C == 0)
+            continue;
+        if (Row[I] == Table.Under)
+            Row[I] = Table.Blend[C];
+        else
+            BlendRow(Row + I, Coverage + I, 1, Ink);
+    }
+}
+
 }  // namespace
 
 TDeviceContext::TDeviceContext(TSurface& Surface) : FSurface(Surface), FClip(Surface.Bounds())
@@ -185,16 +235,6 @@ void TDeviceContext::FillDevice(const TRect& DeviceRect, TPixel Pixel)
         return;
     for (int Y = R.Top; Y < R.Bottom; ++Y)
         FillPixels(FSurface.Row(Y) + R.Left, static_cast<std::size_t>(R.Right - R.Left), Pixel);
-}
-
-void TDeviceContext::FillSpan(int Y, int Left, int Right, TPixel Pixel)
-{
-    if (Y < FClip.Top || Y >= FClip.Bottom)
-        return;
-    Left = std::max(Left, FClip.Left);
-    Right = std::min(Right, FClip.Right - 1);
-    if (Left <= Right)
-        FillPixels(FSurface.Row(Y) + Left, static_cast<std::size_t>(Right - Left + 1), Pixel);
 }
 
 void TDeviceContext::PlotDevice(int X, int Y, TPixel Pixel)
@@ -263,6 +303,19 @@ void TDeviceContext::Ellipse(int Left, int Top, int Right, int Bottom)
     const std::span<const TSpan> Outer =
         Inset == 0 ? Inner.subspan(1, Inner.size() - 2) : ShapeRows(1, Width, Height, FirstRow, LastRow);
 
+    // The clip's columns, once: the rows below write their spans straight into the surface. An
+    // outline's spans are a few pixels, where a call to the fill costs more than the stores.
+    const int ClipLeft = FClip.Left;
+    const int ClipRight = FClip.Right - 1;
+    const auto Fill = [&](TPixel* Row, int From, int To, TPixel Pixel) {
+        From = std::max(From, ClipLeft);
+        To = std::min(To, ClipRight);
+        if (To - From >= 8)
+            FillPixels(Row + From, static_cast<std::size_t>(To - From + 1), Pixel);
+        else
+            for (int X = From; X <= To; ++X)
+                Row[X] = Pixel;
+    };
     for (int Y = FirstRow; Y <= LastRow; ++Y)
     {
         const std::size_t Index = static_cast<std::size_t>(Y - FirstRow);
@@ -275,20 +328,20 @@ void TDeviceContext::Ellipse(int Left, int Top, int Right, int Bottom)
             Inside.Left += Inset;
             Inside.Right += Inset;
         }
-        const int DeviceY = DeviceTop + Y;
+        TPixel* Row = FSurface.Row(DeviceTop + Y);
         if (Inside.IsEmpty())
         {
             if (HasPen)
-                FillSpan(DeviceY, DeviceLeft + Span.Left, DeviceLeft + Span.Right, PenPixel);
+                Fill(Row, DeviceLeft + Span.Left, DeviceLeft + Span.Right, PenPixel);
             continue;
         }
         if (HasPen)
         {
-            FillSpan(DeviceY, DeviceLeft + Span.Left, DeviceLeft + Inside.Left - 1, PenPixel);
-            FillSpan(DeviceY, DeviceLeft + Inside.Right + 1, DeviceLeft + Span.Right, PenPixel);
+            Fill(Row, DeviceLeft + Span.Left, DeviceLeft + Inside.Left - 1, PenPixel);
+            Fill(Row, DeviceLeft + Inside.Right + 1, DeviceLeft + Span.Right, PenPixel);
         }
         if (HasBrush)
-            FillSpan(DeviceY, DeviceLeft + Inside.Left, DeviceLeft + Inside.Right, BrushPixel);
+            Fill(Row, DeviceLeft + Inside.Left, DeviceLeft + Inside.Right, BrushPixel);
     }
 }
 
@@ -420,25 +473,47 @@ void TDeviceContext::TextOut(int X, int Y, std::string_view Text)
     const TFontMetrics& Metrics = FFont->Metrics();
     const int DeviceX = X + FOrigin.X;
     const int DeviceY = Y + FOrigin.Y;
+    const TPixel Ink = ColorToPixel(FTextColor);
+    // Opaque text of a display size blends through the table of its colour pair; inside the
+    // filled cell, where no earlier glyph of this text has drawn, every pixel is the background,
+    // so the table gives the pixel outright. Interface sizes keep the plain blend: their few
+    // pixels would not pay for a table.
+    TRect Cell;
+    const TBlendTable* Table = nullptr;
     if (FBackgroundMode == bmOpaque)
     {
         const TTextExtent Extent = MeasureText(*FFont, Text);
-        FillDevice(TRect::FromBounds(DeviceX, DeviceY, Extent.Width, Extent.Height), ColorToPixel(FBackgroundColor));
+        const TPixel Background = ColorToPixel(FBackgroundColor);
+        Cell = TRect::FromBounds(DeviceX, DeviceY, Extent.Width, Extent.Height).Intersect(FClip);
+        FillDevice(Cell, Background);
+        if (Metrics.Height >= 24)
+            Table = &BlendTableFor(Background, Ink);
     }
-    const TPixel Ink = ColorToPixel(FTextColor);
     const int Baseline = DeviceY + Metrics.Ascent;
     int PenX = DeviceX;
+    int DrawnRight = INT_MIN;    // right of every glyph box drawn so far
     for (const char Character : Text)
     {
         const TGlyph& Glyph = FFont->Glyph(static_cast<unsigned char>(Character));
         const int GlyphLeft = PenX + Glyph.Left;
         const int GlyphTop = Baseline - Glyph.Top;
         const TRect Box = TRect::FromBounds(GlyphLeft, GlyphTop, Glyph.Width, Glyph.Height).Intersect(FClip);
+        const bool OverBackground = Table && Box.Left >= DrawnRight && Cell.Intersect(Box) == Box;
         for (int PY = Box.Top; PY < Box.Bottom; ++PY)
         {
-            const std::uint8_t* Coverage = Glyph.Coverage.data() + static_cast<std::size_t>(PY - GlyphTop) * Glyph.Width;
-            BlendRow(FSurface.Row(PY) + Box.Left, Coverage + (Box.Left - GlyphLeft), Box.Width(), Ink);
+            const std::uint8_t* Coverage = Glyph.Coverage.data() + static_cast<std::size_t>(PY - GlyphTop) * Glyph.Width + (Box.Left - GlyphLeft);
+            TPixel* Pixels = FSurface.Row(PY) + Box.Left;
+            const int Count = Box.Width();
+            if (OverBackground)
+                for (int I = 0; I < Count; ++I)
+                    Pixels[I] = Table->Blend[Coverage[I]];
+            else if (Table)
+                BlendRowOver(Pixels, Coverage, Count, Ink, *Table);
+            else
+                BlendRow(Pixels, Coverage, Count, Ink);
         }
+        if (!Box.IsEmpty())
+            DrawnRight = std::max(DrawnRight, Box.Right);
         PenX += Glyph.Advance;
     }
     DrawTextDecorations(DeviceX, DeviceY, PenX - DeviceX, Ink);

@@ -108,7 +108,6 @@ public:
 private:
     // Helpers in device coordinates, all clipped.
     void FillDevice(const TRect& DeviceRect, TPixel Pixel);
-    void FillSpan(int Y, int Left, int Right, TPixel Pixel);    // Left..Right inclusive
     void PlotDevice(int X, int Y, TPixel Pixel);
     void DrawEdge(const TRect& DeviceRect, TColor TopLeft, TColor BottomRight);
     void DrawTextDecorations(int DeviceX, int DeviceY, int Width, TPixel Ink);

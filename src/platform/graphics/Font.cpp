@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "platform/graphics/FontMatching.h"
 #include "platform/graphics/FreeTypeFace.h"
@@ -57,6 +58,14 @@ public:
         if (!Slot)
             Slot = Produce(Character);
         return *Slot;
+    }
+    // A copy of the glyph as Glyph gives it, rendered without being kept when it was not asked
+    // for yet: recording a face's 256 glyphs keeps only those the window uses.
+    TGlyph GlyphForCache(unsigned char Character) const
+    {
+        if (const std::optional<TGlyph>& Slot = FGlyphs[Character])
+            return *Slot;
+        return Produce(Character);
     }
     const std::string& FamilyName() const { return FMatch.FamilyName; }
     const std::string& FilePath() const { return FMatch.FilePath; }
@@ -139,6 +148,8 @@ struct TFontCache
     bool GlyphsOpened = false;
     std::string GlyphsPath;
     TGlyphCache Glyphs;
+    // Faces loaded through FreeType and not yet recorded: SaveFontCaches writes them.
+    std::vector<std::pair<TFaceKey, std::shared_ptr<const TFaceData>>> Unrecorded;
 };
 
 TFontCache& Cache()
@@ -162,15 +173,16 @@ std::shared_ptr<const TFaceData> LoadFace(TFontCache& C, const TMatch& Match, in
     return std::make_shared<TFaceData>(Match, Height, std::move(Sized));
 }
 
-// Records a face just loaded through FreeType in the glyph cache with all of its glyphs, so
-// that the next run needs no FreeType for it, whatever text it shows.
+// Records a face loaded through FreeType in the glyph cache with all of its glyphs, so that the
+// next run needs no FreeType for it, whatever text it shows. The glyphs this run has drawn
+// already are taken as they are.
 void RecordGlyphs(const std::string& Path, const TFaceKey& Key, const TFaceData& Data)
 {
     const TSizedFace* Sized = Data.Sized();
     if (Path.empty() || !Sized || Data.CharacterHeight() > TGlyphCache::MaxCharacterHeight)
         return;
     const TGlyphCacheFace Face{Key, Sized->File().State(), Data.FamilyName(), Data.Metrics(), Data.CharacterHeight()};
-    TGlyphCache::Save(Path, Face, Sized->File().Ft().Identity, [&](unsigned char Character) { return Sized->Render(Character); });
+    TGlyphCache::Save(Path, Face, Sized->File().Ft().Identity, [&](unsigned char Character) { return Data.GlyphForCache(Character); });
 }
 
 // The loaded face for a match at a height, shared by every request that lands on it: from the
@@ -191,8 +203,8 @@ std::shared_ptr<const TFaceData> FaceFor(TFontCache& C, const std::optional<TMat
     std::shared_ptr<const TFaceData> Data;
     if (std::shared_ptr<const TCachedFace> Cached = C.Glyphs.Find(Key, Match->FamilyName))
         Data = std::make_shared<TFaceData>(*Match, Height, std::move(Cached));
-    else if ((Data = LoadFace(C, *Match, Height)))
-        RecordGlyphs(C.GlyphsPath, Key, *Data);
+    else if ((Data = LoadFace(C, *Match, Height)) && !C.GlyphsPath.empty())
+        C.Unrecorded.emplace_back(Key, Data);    // rendering all 256 glyphs waits for SaveFontCaches
     if (Data)
         C.ByFace.emplace(Key, Data);
     return Data;
@@ -239,4 +251,21 @@ std::shared_ptr<const TFontFace> GetFont(const TFontRequest& Request)
         throw std::runtime_error("no scalable outline font is installed (fontconfig found none for \"" + Request.Name + "\" nor for sans-serif)");
     C.ByRequest.emplace(RequestKey, Face);
     return Face;
+}
+
+bool FontCachesPending()
+{
+    TFontCache& C = Cache();
+    const std::lock_guard Guard(C.Lock);
+    return !C.Unrecorded.empty() || C.Matcher.Unsaved();
+}
+
+void SaveFontCaches()
+{
+    TFontCache& C = Cache();
+    const std::lock_guard Guard(C.Lock);
+    C.Matcher.SaveCache();
+    for (const auto& [Key, Data] : C.Unrecorded)
+        RecordGlyphs(C.GlyphsPath, Key, *Data);
+    C.Unrecorded.clear();
 }

@@ -18,7 +18,7 @@
 // what it depends on before its first answer is used, so a face handed out is what the system's
 // fonts give now, and it stays so for the life of the process. While nothing has changed,
 // fontconfig and FreeType are not even loaded (FontLibraries.h opens them on demand); otherwise
-// they answer and the caches are written again.
+// they answer, and SaveFontCaches writes the caches again once the window is on screen.
 // Not thread-safe beyond GetFont itself: faces produce glyphs lazily, so use them from one thread.
 // Windows-1252 conversions and MulDiv are in TextEncoding.h.
 #include <cstdint>
@@ -86,6 +86,14 @@ TTextExtent MeasureText(const TFontFace& Face, std::string_view Text);
 
 // The process-wide cache of faces. Cheap to call with a request seen before.
 std::shared_ptr<const TFontFace> GetFont(const TFontRequest& Request);
+
+// Whether this process learned answers or loaded faces that the caches do not hold yet.
+bool FontCachesPending();
+// Writes what FontCachesPending says is missing: the match cache, and each face loaded through
+// FreeType with all of its glyphs. Kept off the path to the first frame: a first run renders only
+// the glyphs its window draws, and the rest once the window is on screen. Errors only leave the
+// caches as they were.
+void SaveFontCaches();
 
 // Whether this process has loaded and initialised fontconfig: false while every face came from
 // the match cache.

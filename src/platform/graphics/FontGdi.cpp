@@ -267,3 +267,13 @@ bool FreeTypeLoaded()
 {
     return false;
 }
+
+// GDI keeps no caches of ours: nothing to write after the first frame.
+bool FontCachesPending()
+{
+    return false;
+}
+
+void SaveFontCaches()
+{
+}

@@ -572,6 +572,10 @@ bool TFontMatchCache::Save(const std::string& Path, const TLibraryIdentity& Font
 {
     if (!Fontconfig.Path.starts_with('/') || !Fontconfig.State.Exists || Fontconfig.State.Directory)
         return false;
+    // The folder first, then the states: making it changes the folder it goes into, which can be
+    // a dependency itself (the folder of a configuration file).
+    if (const std::size_t Slash = Path.rfind('/'); Slash == std::string::npos || Slash == 0 || !MakeDirectories(Path.substr(0, Slash)))
+        return false;
 
     std::vector<std::string> Files;
     const auto AddFile = [&](const std::string& File) {

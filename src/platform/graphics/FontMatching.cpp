@@ -228,14 +228,22 @@ std::optional<TFontMatch> TFontMatcher::Resolve(const std::string& Name, TFontSt
     std::optional<TFontMatch> Match = ResolveFace(Name, Style);
     if (Match && !FCachePath.empty())
     {
-        const TFontconfigLibrary& Fc = InitialisedFontconfig();
-        const std::vector<std::string> Dependencies = FontconfigDependencies(Fc);
         // Earlier answers stay only while fontconfig depends on exactly what they were checked
         // against, all of it still as it was: otherwise they were given under another configuration.
-        if (FCache.Loaded() && !FCache.RecordedAgainst(Dependencies))
+        if (FCache.Loaded() && !FCache.RecordedAgainst(FontconfigDependencies(InitialisedFontconfig())))
             FCache.Clear();
         FCache.Add(Name, Style, *Match);
-        FCache.Save(FCachePath, Fc.Identity, Dependencies, FontconfigReadSinceNs);
+        FUnsaved = true;
     }
     return Match;
+}
+
+void TFontMatcher::SaveCache()
+{
+    if (!FUnsaved)
+        return;
+    FUnsaved = false;
+    // Only answers of fontconfig are unsaved, so it is initialised already.
+    const TFontconfigLibrary& Fc = InitialisedFontconfig();
+    FCache.Save(FCachePath, Fc.Identity, FontconfigDependencies(Fc), FontconfigReadSinceNs);
 }

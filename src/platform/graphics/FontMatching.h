@@ -23,6 +23,9 @@ public:
     std::optional<TFontMatch> Resolve(const std::string& Name, TFontStyles Style, bool UseCache);
     // What the match cache answered for the name, nullptr when it has no answer.
     const TFontMatch* Cached(const std::string& Name, TFontStyles Style);
+    // Whether fontconfig gave answers that the file does not hold yet; SaveCache writes them.
+    bool Unsaved() const { return FUnsaved; }
+    void SaveCache();
 
 private:
     void OpenCache();
@@ -30,4 +33,5 @@ private:
     bool FCacheOpened = false;
     std::string FCachePath;
     TFontMatchCache FCache;
+    bool FUnsaved = false;
 };

@@ -172,6 +172,30 @@ TEST_F(GlyphCacheStart, WarmStartMapsNeitherLibraryAndDrawsTheSame)
     EXPECT_EQ(Warm.Faces, Expected.Faces) << "a glyph from the cache differs from FreeType's";
 }
 
+// A first start draws with what it asked for and writes no cache on the way to its first
+// frame; the caches come with SaveFontCaches, after it.
+TEST_F(GlyphCacheStart, CachesAreWrittenOnlyWhenAskedAfterTheFrame)
+{
+    std::vector<std::string> Unsaved = {"--no-save"};
+    Unsaved.insert(Unsaved.end(), WindowFaces.begin(), WindowFaces.end());
+    const TProbeRun Drawn = RunProbe(Env, Unsaved);
+    ASSERT_EQ(Drawn.ExitCode, 0) << Drawn.Errors;
+    EXPECT_TRUE(Drawn.Fontconfig);
+    EXPECT_FALSE(fs::exists(Dir + "/cache/tuvelka/fontmatch-v2"));
+    EXPECT_FALSE(fs::exists(GlyphPath));
+
+    const TProbeRun Saved = RunProbe(Env);
+    ASSERT_EQ(Saved.ExitCode, 0) << Saved.Errors;
+    EXPECT_EQ(Saved.Faces, Drawn.Faces);
+    EXPECT_TRUE(fs::exists(Dir + "/cache/tuvelka/fontmatch-v2"));
+    EXPECT_TRUE(fs::exists(GlyphPath));
+
+    const TProbeRun Warm = RunProbe(Env);
+    EXPECT_FALSE(Warm.Fontconfig);
+    EXPECT_FALSE(Warm.FreeType);
+    EXPECT_EQ(Warm.Faces, Drawn.Faces);
+}
+
 TEST_F(GlyphCacheStart, ChangedDependencyOrRequestRendersAgain)
 {
     const std::vector<std::string> OtherHeight = {"MS Sans Serif", "-11", "Arial", "-47"};

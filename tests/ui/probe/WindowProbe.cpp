@@ -51,6 +51,8 @@ int main(int argc, char** argv)
         App.ProcessMessages();
         const std::string Frame = FrameLine(Display.Presented());
         std::printf("fontconfig %d\nfreetype %d\nmapped -\n%s", FontconfigInitialised() ? 1 : 0, FreeTypeLoaded() ? 1 : 0, Frame.c_str());
+        // What the entry does once its first frame is out.
+        SaveFontCaches();
         return 0;
     }
     catch (const std::exception& Error)

@@ -89,11 +89,14 @@ int main(int argc, char** argv)
         std::string FontconfigSoname = "libfontconfig.so.1";
         std::string FreeTypeSoname = "libfreetype.so.6";
         bool TruncateGlyphCache = false;
+        bool Save = true;
         for (; I < argc && std::string_view(argv[I]).starts_with("--"); ++I)
         {
             const std::string_view Option = argv[I];
             if (Option == "--truncate-glyph-cache")
                 TruncateGlyphCache = true;
+            else if (Option == "--no-save")
+                Save = false;
             else if (Option == "--fontconfig-soname" && I + 1 < argc)
                 FontconfigSoname = argv[++I];
             else if (Option == "--freetype-soname" && I + 1 < argc)
@@ -120,6 +123,9 @@ int main(int argc, char** argv)
                      std::to_string(Face->Glyph('0').Advance) + "|" + HashOf(*Face) + "\n";
         std::printf("fontconfig %d\nfreetype %d\nmapped %s\n%s", FontconfigInitialised() ? 1 : 0, FreeTypeLoaded() ? 1 : 0,
                     MappedFontLibraries().c_str(), Lines.c_str());
+        // As the program does once its first frame is out.
+        if (Save)
+            SaveFontCaches();
         return 0;
     }
     catch (const std::exception& Error)
