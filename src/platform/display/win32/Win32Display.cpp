@@ -217,17 +217,14 @@ LRESULT TWin32Display::TState::Handle(UINT Message, WPARAM WParam, LPARAM LParam
         return 0;
     case WM_CAPTURECHANGED:
     case WM_CANCELMODE:
-        // The system took the pointer away while a button was held: the held buttons end
-        // where the pointer is, so no control stays pressed.
+        // The system took the pointer away while a button was held: the control holding the
+        // capture is told to cancel, so nothing stays pressed or goes on stepping.
         if (ButtonsDown > 0 && (Message == WM_CANCELMODE || reinterpret_cast<HWND>(LParam) != Window))
         {
-            POINT Where{};
-            GetCursorPos(&Where);
-            ScreenToClient(Window, &Where);
-            const int Held = ButtonsDown;
             ButtonsDown = 0;
-            for (int I = 0; I < Held; ++I)
-                PushMouse(ekMouseUp, mbLeft, MAKELPARAM(Where.x, Where.y), 1);
+            TInputEvent Cancel;
+            Cancel.Kind = ekCancelMode;
+            Push(std::move(Cancel));
             if (Message == WM_CANCELMODE && GetCapture() == Window)
                 ReleaseCapture();
         }
