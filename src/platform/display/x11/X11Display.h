@@ -82,7 +82,10 @@ private:
     void PlaceAt(TPoint Position);
     void WriteNetWmState();
     void OnMapped();
+    void OnFrameExtentsChanged();
     void SetMinimized(bool Value);
+    void NoteButton(bool Press, unsigned Button);
+    void LosePointer();
     void WindowDestroyedByOthers();
     void HandOverOrphanedClipboard();
 
@@ -107,6 +110,8 @@ private:
     bool FMinimized = false;
     bool FHasFocus = false;
     bool FCheckExtentsAtMap = false;
+    bool FCentreOnLateExtents = false;    // centred, mapped without a frame known yet
+    TPoint FPlacedAt;
     bool FWithdrawing = false;
     TFrameExtents FUsedExtents;
     int FFrameExtentsChanges = 0;
@@ -114,6 +119,7 @@ private:
 
     TKeysDown FKeysDown;
     TClickHistory FClicks;
+    THeldButtons FHeld;
 };
 
 // The display for the program: a TX11Display on $DISPLAY. Throws EDisplayError with a one-line
