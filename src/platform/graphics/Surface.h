@@ -1,6 +1,7 @@
 #pragma once
 // The window's pixels: one 32-bit surface per top-level window, 0x00RRGGBB per pixel as X's
-// 24-bit TrueColor visuals store them, so the display can present it without conversion.
+// 24-bit TrueColor visuals store them, so the display presents it there without conversion (on
+// 16- and 30-bit screens the X11 display converts each presented rectangle).
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -9,6 +9,12 @@
 //   3. back to the position and size the window was created with.
 // Each step is written to stdout ("HUGE", "TINY", "RESTORED") once the server has done it, as are
 // "READY" when it holds the redirect and "MAPREQUEST <id>" / "MAPPED <id>".
+//
+// With --late-extents MS it plays a manager that draws a frame (4, 4, 24, 4) but publishes
+// _NET_FRAME_EXTENTS only MS after the map ("EXTENTS <id>"), still answering no request for them:
+// it then grants moves, putting the frame where asked and the client inside it. With --user-move
+// X,Y it also moves each window's frame to X,Y right after the map, as a user dragging it would
+// ("MOVED <id>").
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -23,6 +29,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -66,12 +73,27 @@ struct TClient
     int X = 0, Y = 0;
     unsigned Width = 1, Height = 1;
     long long MapAt = 0;    // 0 once mapped
+    long long ExtentsAt = 0;    // with late extents: when to publish them, 0 once done
+};
+
+// The frame of --late-extents: left, right, top, bottom.
+constexpr long Frame[4] = {4, 4, 24, 4};
+
+struct TOptions
+{
+    int MapDelayMs = 300;
+    int LateExtentsMs = -1;    // none
+    bool UserMove = false;
+    int UserX = 0, UserY = 0;
 };
 
 class THostileWm
 {
 public:
-    THostileWm(Display* Dpy, int MapDelayMs) : FDpy(Dpy), FRoot(DefaultRootWindow(Dpy)), FMapDelayMs(MapDelayMs) {}
+    THostileWm(Display* Dpy, const TOptions& Options)
+        : FDpy(Dpy), FRoot(DefaultRootWindow(Dpy)), FMapDelayMs(Options.MapDelayMs), FOptions(Options)
+    {
+    }
 
     int Run()
     {
@@ -92,6 +114,7 @@ public:
                 Handle(Ev);
             }
             MapDue();
+            PublishDueExtents();
             // Flushing reads what has come into Xlib's queue, where poll cannot see it.
             if (XPending(FDpy) > 0)
                 continue;
@@ -136,11 +159,58 @@ private:
         case DestroyNotify:
             Forget(Ev.xdestroywindow.window);
             break;
+        case ConfigureRequest:
+            if (FOptions.LateExtentsMs >= 0)
+                GrantMove(Ev.xconfigurerequest);
+            break;
         default:
             // ConfigureRequest, client messages (_NET_WM_STATE, _NET_ACTIVE_WINDOW, frame extents),
             // property changes: all ignored.
             break;
         }
+    }
+
+    TClient* Find(Window Id)
+    {
+        for (TClient& C : FClients)
+            if (C.Id == Id)
+                return &C;
+        return nullptr;
+    }
+
+    // The frame goes where asked (the request names the frame's corner: north-west gravity), the
+    // client inside it; before the map there is no frame yet.
+    void GrantMove(const XConfigureRequestEvent& Request)
+    {
+        if (!(Request.value_mask & (CWX | CWY)))
+            return;
+        TClient* C = Find(Request.window);
+        if (C == nullptr || C->MapAt != 0)
+        {
+            XMoveWindow(FDpy, Request.window, Request.x, Request.y);
+            if (C != nullptr)
+            {
+                C->X = Request.x;
+                C->Y = Request.y;
+            }
+        }
+        else
+            XMoveWindow(FDpy, C->Id, Request.x + Frame[0], Request.y + Frame[2]);
+        XSync(FDpy, False);
+    }
+
+    void PublishDueExtents()
+    {
+        const long long Now = NowMs();
+        for (TClient& C : FClients)
+            if (C.ExtentsAt != 0 && C.ExtentsAt <= Now)
+            {
+                C.ExtentsAt = 0;
+                XChangeProperty(FDpy, C.Id, XInternAtom(FDpy, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 32,
+                                PropModeReplace, reinterpret_cast<const unsigned char*>(Frame), 4);
+                XSync(FDpy, False);
+                Say("EXTENTS " + std::to_string(C.Id));
+            }
     }
 
     void Forget(Window Id)
@@ -156,9 +226,21 @@ private:
             if (C.MapAt != 0 && C.MapAt <= Now)
             {
                 C.MapAt = 0;
+                const bool Framed = FOptions.LateExtentsMs >= 0;
+                if (Framed)
+                    XMoveWindow(FDpy, C.Id, C.X + Frame[0], C.Y + Frame[2]);    // inside the frame at once
                 XMapWindow(FDpy, C.Id);
                 XSync(FDpy, False);
                 Say("MAPPED " + std::to_string(C.Id));
+                if (!Framed)
+                    continue;
+                if (FOptions.UserMove)
+                {
+                    XMoveWindow(FDpy, C.Id, FOptions.UserX + Frame[0], FOptions.UserY + Frame[2]);
+                    XSync(FDpy, False);
+                    Say("MOVED " + std::to_string(C.Id));
+                }
+                C.ExtentsAt = NowMs() + FOptions.LateExtentsMs + 1;
             }
     }
 
@@ -166,8 +248,9 @@ private:
     {
         long long Next = -1;
         for (const TClient& C : FClients)
-            if (C.MapAt != 0)
-                Next = Next < 0 ? C.MapAt : std::min(Next, C.MapAt);
+            for (const long long At : {C.MapAt, C.ExtentsAt})
+                if (At != 0)
+                    Next = Next < 0 ? At : std::min(Next, At);
         if (Next < 0)
             return -1;
         return static_cast<int>(std::max(0LL, Next - NowMs()));
@@ -206,6 +289,7 @@ private:
     Display* FDpy;
     Window FRoot;
     int FMapDelayMs;
+    TOptions FOptions;
     int FStep = 0;
     std::vector<TClient> FClients;
 };
@@ -214,14 +298,22 @@ private:
 
 int main(int Argc, char** Argv)
 {
-    int MapDelayMs = 300;
+    TOptions Options;
     for (int I = 1; I < Argc; ++I)
     {
         if (std::strcmp(Argv[I], "--map-delay") == 0 && I + 1 < Argc)
-            MapDelayMs = std::atoi(Argv[++I]);
+            Options.MapDelayMs = std::atoi(Argv[++I]);
+        else if (std::strcmp(Argv[I], "--late-extents") == 0 && I + 1 < Argc)
+            Options.LateExtentsMs = std::max(0, std::atoi(Argv[++I]));
+        else if (std::strcmp(Argv[I], "--user-move") == 0 && I + 1 < Argc
+                 && std::sscanf(Argv[I + 1], "%d,%d", &Options.UserX, &Options.UserY) == 2)
+        {
+            Options.UserMove = true;
+            ++I;
+        }
         else
         {
-            std::fprintf(stderr, "usage: %s [--map-delay MS]\n", Argv[0]);
+            std::fprintf(stderr, "usage: %s [--map-delay MS] [--late-extents MS [--user-move X,Y]]\n", Argv[0]);
             return 2;
         }
     }
@@ -240,7 +332,7 @@ int main(int Argc, char** Argv)
         return 2;
     }
     XSetErrorHandler(OnXError);
-    const int Code = THostileWm(Dpy, MapDelayMs).Run();
+    const int Code = THostileWm(Dpy, Options).Run();
     XCloseDisplay(Dpy);
     return Code;
 }

@@ -202,6 +202,16 @@ std::uint32_t TXClient::Pixel(unsigned long Window, int X, int Y)
     return One.empty() ? 0xFFFFFFFFu : One[0];
 }
 
+std::uint32_t TXClient::ServerPixel(unsigned long Window, int X, int Y)
+{
+    XImage* Image = XGetImage(FDisplay, Window, X, Y, 1, 1, AllPlanes, ZPixmap);
+    if (Image == nullptr)
+        return 0xFFFFFFFFu;
+    const auto Value = static_cast<std::uint32_t>(XGetPixel(Image, 0, 0));
+    XDestroyImage(Image);
+    return Value;
+}
+
 unsigned long TXClient::FocusWindow()
 {
     ::Window Focus = 0;
@@ -420,6 +430,28 @@ unsigned long TXClient::CreateBareWindow(int X, int Y, int Width, int Height, bo
 void TXClient::MapRaised(unsigned long Window)
 {
     XMapRaised(FDisplay, Window);
+    XSync(FDisplay, False);
+}
+
+bool TXClient::GrabPointer()
+{
+    const int Result = XGrabPointer(FDisplay, Root(), False, ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
+                                    GrabModeAsync, None, None, CurrentTime);
+    XSync(FDisplay, False);
+    return Result == GrabSuccess;
+}
+
+bool TXClient::GrabKeyboard()
+{
+    const int Result = XGrabKeyboard(FDisplay, Root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XSync(FDisplay, False);
+    return Result == GrabSuccess;
+}
+
+void TXClient::Ungrab()
+{
+    XUngrabPointer(FDisplay, CurrentTime);
+    XUngrabKeyboard(FDisplay, CurrentTime);
     XSync(FDisplay, False);
 }
 

@@ -56,6 +56,8 @@ public:
     // 0x00RRGGBB pixels, row by row.
     std::vector<std::uint32_t> Pixels(unsigned long Window, int X, int Y, int Width, int Height);
     std::uint32_t Pixel(unsigned long Window, int X, int Y);
+    // The server's own pixel value, in the screen's format (a depth-16 or depth-30 one, say).
+    std::uint32_t ServerPixel(unsigned long Window, int X, int Y);
     unsigned long FocusWindow();
 
     // Asks the owner of Selection for Target, as a requestor window of our own.
@@ -101,6 +103,11 @@ public:
     unsigned long CreateBareWindow(int X = 0, int Y = 0, int Width = 1, int Height = 1, bool OverrideRedirect = false,
                                    std::uint32_t Rgb = 0);
     void MapRaised(unsigned long Window);
+    // Active grabs on the root, as a window manager or a screenshot tool takes them; true when the
+    // server granted it. Released by the Ungrab calls or when the client closes.
+    bool GrabPointer();
+    bool GrabKeyboard();
+    void Ungrab();
     void DestroyWindow(unsigned long Window);
     // Any property on any of our windows, of any type: lists of longs (format 32) or bytes.
     void SetPropertyLongs(unsigned long Window, const std::string& Name, const std::string& Type,

@@ -12,13 +12,13 @@
 #include "e2e/support/XClient.h"
 #include "support/TempFolder.h"
 
-TXServer::TXServer(int Width, int Height)
+TXServer::TXServer(int Width, int Height, int Depth)
 {
     // Xvfb writes the display number it chose on this descriptor once it accepts clients.
     int Ready[2];
     if (pipe(Ready) != 0)
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    const std::string Screen = std::to_string(Width) + "x" + std::to_string(Height) + "x24";
+    const std::string Screen = std::to_string(Width) + "x" + std::to_string(Height) + "x" + std::to_string(Depth);
     FProcess = std::make_unique<TProcess>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(Ready[1]),
                                                                    "-screen", "0", Screen, "-dpi", "96", "-nolisten",
                                                                    "tcp"});

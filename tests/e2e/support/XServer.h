@@ -12,8 +12,8 @@ class TTempFolder;
 class TXServer
 {
 public:
-    // Xvfb with one 24-bit screen at 96 pixels per inch, on a display number it picks itself.
-    explicit TXServer(int Width = 1280, int Height = 1024);
+    // Xvfb with one screen of Depth bits at 96 pixels per inch, on a display number it picks itself.
+    explicit TXServer(int Width = 1280, int Height = 1024, int Depth = 24);
     ~TXServer();
 
     const std::string& DisplayName() const { return FDisplayName; }

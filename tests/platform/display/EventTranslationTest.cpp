@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display/x11/EventTranslation.h"
@@ -122,6 +123,8 @@ TEST(KeyTranslation, NamedKeysAndDigitsMeanTheSameInEveryLayout)
         {KeyOf(117, XK_Next, {XK_Next}), vkNext},
         {KeyOf(119, XK_Delete, {XK_Delete}), vkDelete},
         {KeyOf(70, XK_F4, {XK_F4}), vkF4},
+        {KeyOf(76, XK_F10, {XK_F10}), vkF10},
+        {KeyOf(135, XK_Menu, {XK_Menu}), vkApps},    // the context-menu key
         {KeyOf(64, XK_Alt_L, {XK_Alt_L}), vkMenu},    // Alt, the Menu key of the virtual keys
         {KeyOf(108, XK_ISO_Level3_Shift, {XK_ISO_Level3_Shift}), vkNone},    // AltGr
         {KeyOf(37, XK_Control_L, {XK_Control_L}), vkControl},
@@ -287,3 +290,67 @@ TEST(FocusTranslation, OnlyRealFocusChangesCount)
 }
 
 }    // namespace
+
+namespace
+{
+
+// A pointer event after some presses and releases: does it show the window lost the pointer?
+struct THeldCase
+{
+    const char* What;
+    std::vector<std::pair<bool, unsigned>> Before;    // press or release, button
+    unsigned State;                                   // the later event's state
+    bool Lost;
+};
+
+}    // namespace
+
+TEST(PointerLoss, AStateWithoutAHeldButtonShowsItsReleaseWentElsewhere)
+{
+    const THeldCase Cases[] = {
+        {"nothing held", {}, 0, false},
+        {"nothing held, others' buttons down", {}, Button1Mask | Button3Mask, false},
+        {"left held and down", {{true, 1}}, Button1Mask, false},
+        {"left held, modifiers only", {{true, 1}}, ShiftMask | Mod2Mask, true},
+        {"left held, another button down", {{true, 1}}, Button3Mask, true},
+        {"left and right held, right gone", {{true, 1}, {true, 3}}, Button1Mask, true},
+        {"left and right held, both down", {{true, 1}, {true, 3}}, Button1Mask | Button3Mask | LockMask, false},
+        {"left released", {{true, 1}, {false, 1}}, 0, false},
+        {"middle held", {{true, 2}}, Button2Mask, false},
+        {"middle held, gone", {{true, 2}}, 0, true},
+        {"a wheel notch holds nothing", {{true, 4}}, 0, false},
+        {"a release never pressed", {{false, 1}}, 0, false},
+    };
+    for (const THeldCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.What);
+        THeldButtons Held;
+        for (const auto& [Press, Button] : Case.Before)
+            Held.Note(Press, Button);
+        EXPECT_EQ(Held.LostIn(Case.State), Case.Lost);
+    }
+    THeldButtons Held;
+    Held.Note(true, 1);
+    EXPECT_TRUE(Held.Any());
+    Held.Forget();
+    EXPECT_FALSE(Held.Any());
+    EXPECT_FALSE(Held.LostIn(0)) << "a button forgotten is not lost twice";
+}
+
+TEST(PointerLoss, OnlyAGrabWhileAButtonIsHeldTakesThePointer)
+{
+    struct
+    {
+        int Mode;
+        bool Held;
+        bool Taken;
+    } const Cases[] = {
+        {NotifyGrab, true, true},    {NotifyGrab, false, false},     {NotifyNormal, true, false},
+        {NotifyUngrab, true, false}, {NotifyWhileGrabbed, true, false},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE("mode " + std::to_string(Case.Mode) + (Case.Held ? ", held" : ""));
+        EXPECT_EQ(GrabTookPointer(Case.Mode, Case.Held), Case.Taken);
+    }
+}

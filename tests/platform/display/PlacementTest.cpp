@@ -38,3 +38,32 @@ TEST(Placement, ABoxIsCentredOnItsOwnerAndKeptOnTheMonitor)
     // Larger than the monitor: its top-left edge wins.
     EXPECT_EQ(CentredOn({0, 0, 150, 80}, {75, 40}, {200, 100}, Frame), (TPoint{0, 0}));
 }
+
+TEST(Placement, AWindowMovedByTheUserIsNotWherePlaced)
+{
+    struct TRow
+    {
+        const char* Name;
+        TPoint ClientOnRoot;
+        bool Still;
+    };
+    // Placed at (495, 397) guessing no frame; the frame (4, 4, 24, 4) became known only later.
+    const TPoint Placed{495, 397};
+    const TFrameExtents Used{}, Now{4, 4, 24, 4};
+    const TRow Rows[] = {
+        {"inside the frame that came later", {499, 421}, true},
+        {"where asked, no frame around it", {495, 397}, true},
+        {"moved by the user", {100, 124}, false},
+        {"moved by a pixel", {500, 421}, false},
+        {"moved straight down", {499, 422}, false},
+    };
+    for (const TRow& Row : Rows)
+    {
+        SCOPED_TRACE(Row.Name);
+        EXPECT_EQ(StillWherePlaced(Placed, Row.ClientOnRoot, Used, Now), Row.Still);
+    }
+    // Placed already knowing a frame that then changed: either frame's offset is where it was put.
+    EXPECT_TRUE(StillWherePlaced({494, 387}, {495, 407}, {1, 1, 20, 1}, {4, 4, 24, 4}));
+    EXPECT_TRUE(StillWherePlaced({494, 387}, {498, 411}, {1, 1, 20, 1}, {4, 4, 24, 4}));
+    EXPECT_FALSE(StillWherePlaced({494, 387}, {600, 411}, {1, 1, 20, 1}, {4, 4, 24, 4}));
+}

@@ -42,13 +42,10 @@ TXConnection::TXConnection()
     FRoot = RootWindow(FDpy, FScreenNumber);
     FScreenVisual = DefaultVisual(FDpy, FScreenNumber);
     FDepth = DefaultDepth(FDpy, FScreenNumber);
-    if (FScreenVisual->c_class != TrueColor || FDepth < 24 || FScreenVisual->red_mask != 0xFF0000
-        || FScreenVisual->green_mask != 0x00FF00 || FScreenVisual->blue_mask != 0x0000FF)
-    {
-        XCloseDisplay(FDpy);
-        FDpy = nullptr;
-        throw EDisplayError(std::string("display \"") + Name + "\" has no 24-bit TrueColor visual");
-    }
+    FPixelFormat = PixelFormatOf(FScreenVisual->c_class == TrueColor, FDepth, FScreenVisual->red_mask,
+                                 FScreenVisual->green_mask, FScreenVisual->blue_mask);
+    // A visual we cannot draw on is a start-up failure, told in the message box (drawn with core
+    // requests) once the window is asked for: the connection stays open for that.
 
     ReadPixelsPerInch();
     // What the window needs from the server, in one flight; read with the first of it that is

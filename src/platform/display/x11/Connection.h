@@ -10,6 +10,7 @@
 #include "platform/graphics/Geometry.h"
 
 #include "platform/display/x11/Atoms.h"
+#include "platform/display/x11/PixelFormat.h"
 #include "platform/display/x11/RequestBatch.h"
 
 // Xlib last: its macros (None, Bool, Status, True, False) must not reach the headers above.
@@ -34,6 +35,7 @@ public:
     Window Root() const { return FRoot; }
     Visual* ScreenVisual() const { return FScreenVisual; }
     int Depth() const { return FDepth; }
+    TPixelFormat PixelFormat() const { return FPixelFormat; }
     GC DefaultGc() const { return DefaultGC(FDpy, FScreenNumber); }
 
     // The server is gone: no X call may follow. Set by the I/O error exit handler.
@@ -59,6 +61,7 @@ private:
     Window FRoot = 0;
     Visual* FScreenVisual = nullptr;
     int FDepth = 0;
+    TPixelFormat FPixelFormat = pfNone;
     bool FIoError = false;
     std::unique_ptr<TAtoms> FAtoms;
     TExtensionCodes FRandr;

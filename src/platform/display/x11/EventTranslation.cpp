@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/display/x11/EventTranslation.h"
 
@@ -82,6 +83,8 @@ std::uint16_t NamedKey(TKeySym Sym)
     case XK_Down: case XK_KP_Down: return vkDown;
     case XK_space: case XK_KP_Space: return vkSpace;
     case XK_F4: return vkF4;
+    case XK_F10: return vkF10;
+    case XK_Menu: return vkApps;
     case XK_Shift_L: case XK_Shift_R: return vkShift;
     case XK_Control_L: case XK_Control_R: return vkControl;
     case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R: return vkMenu;
@@ -209,4 +212,25 @@ std::optional<TInputEvent> TranslateButton(const TButtonInput& Button, TClickHis
 bool FocusChangeCounts(int Mode, int Detail)
 {
     return Mode != NotifyGrab && Mode != NotifyUngrab && Detail != NotifyPointer && Detail != NotifyInferior;
+}
+
+bool THeldButtons::LostIn(unsigned State) const
+{
+    return (FMask & ~State) != 0;
+}
+
+void THeldButtons::Note(bool Press, unsigned Button)
+{
+    static constexpr unsigned Masks[] = {0, Button1Mask, Button2Mask, Button3Mask};
+    if (Button >= std::size(Masks))
+        return;    // the wheel's press and release come together: nothing stays held
+    if (Press)
+        FMask |= Masks[Button];
+    else
+        FMask &= ~Masks[Button];
+}
+
+bool GrabTookPointer(int Mode, bool ButtonHeld)
+{
+    return ButtonHeld && Mode == NotifyGrab;
 }

@@ -89,3 +89,23 @@ std::optional<TInputEvent> TranslateButton(const TButtonInput& Button, TClickHis
 
 // A focus change worth reporting: not the pointer's nor a grab's, nor one between our own windows.
 bool FocusChangeCounts(int Mode, int Detail);
+
+// The buttons the display counts as held (as the core state's Button1Mask..Button3Mask bits):
+// pressed on the window, not released and not lost since. A release can go missing (the window was
+// unmapped or another client took the pointer): the state of a later pointer event, which lists
+// the buttons down just before it, then lacks one.
+class THeldButtons
+{
+public:
+    bool Any() const { return FMask != 0; }
+    bool LostIn(unsigned State) const;
+    void Note(bool Press, unsigned Button);
+    void Forget() { FMask = 0; }
+
+private:
+    unsigned FMask = 0;
+};
+
+// A LeaveNotify or FocusOut of this mode, while a button is held, shows that another client or
+// the window manager grabbed the pointer or keyboard: the release will not come to us.
+bool GrabTookPointer(int Mode, bool ButtonHeld);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/graphics/DeviceContext.h"
 #include "platform/graphics/Font.h"
@@ -38,14 +39,42 @@ TMessageBox::TMessageBox(TXConnection& Connection, TProperties& Properties, TEve
                          const TMessageBoxOwner& Owner, const std::string& Caption, const std::string& Text,
                          TMessageBoxKind Kind)
     : FConnection(Connection), FProperties(Properties), FPump(Pump), FOwner(Owner), FImage(Connection),
-      FLines(SplitLines(Text)), FKind(Kind), FFont(GetFont({"MS Sans Serif", -11, 0}))
+      FLines(SplitLines(Text)), FKind(Kind)
 {
-    const int LineHeight = FFont->Metrics().Height;
+    if (FConnection.PixelFormat() != pfNone)
+    {
+        try
+        {
+            FFont = GetFont({"MS Sans Serif", -11, 0});
+        }
+        catch (const std::exception&)
+        {
+            FFont = nullptr;    // no font of ours: the core font below
+        }
+    }
     int TextWidth = 0;
-    for (const std::string& Line : FLines)
-        TextWidth = std::max(TextWidth, MeasureText(*FFont, Line).Width);
+    if (FFont)
+    {
+        FLineHeight = FFont->Metrics().Height;
+        for (const std::string& Line : FLines)
+            TextWidth = std::max(TextWidth, MeasureText(*FFont, Line).Width);
+    }
+    else
+    {
+        OpenCoreFont();
+        for (const std::string& Line : FLines)
+            TextWidth = std::max(TextWidth, XTextWidth(FCoreFont, Line.data(), static_cast<int>(Line.size())));
+    }
+    LayOut(TextWidth, FLineHeight);
+    if (FFont)
+        Paint();
+    CreateWindow(Caption);
+}
+
+void TMessageBox::LayOut(int TextWidth, int LineHeight)
+{
     const int TextHeight = LineHeight * static_cast<int>(FLines.size());
-    const bool HasIcon = FKind == mbkError;
+    const bool HasIcon = FKind == mbkError && FFont;
     const int IconSize = HasIcon ? 32 : 0;
     FTextLeft = HasIcon ? 11 + 32 + 12 : 12;
     const int ContentHeight = std::max(IconSize, TextHeight);
@@ -57,13 +86,30 @@ TMessageBox::TMessageBox(TXConnection& Connection, TProperties& Properties, TEve
     const int Height = ButtonTop + ButtonHeight + 11;
     FButton = TRect::FromBounds((Width - ButtonWidth) / 2, ButtonTop, ButtonWidth, ButtonHeight);
     FSurface.Resize(Width, Height, ColorToPixel(clBtnFace));
-    Paint();
-    CreateWindow(Caption);
+}
+
+// "fixed" is the one font every X server has: it cannot start without it.
+void TMessageBox::OpenCoreFont()
+{
+    Display* Dpy = FConnection.Dpy();
+    FCoreFont = XLoadQueryFont(Dpy, "-misc-fixed-medium-r-normal--13-*-*-*-*-*-iso8859-1");
+    if (FCoreFont == nullptr)
+        FCoreFont = XLoadQueryFont(Dpy, "fixed");
+    if (FCoreFont == nullptr)
+        throw std::runtime_error("the X server has no font for the message box");
+    FLineHeight = FCoreFont->ascent + FCoreFont->descent;
 }
 
 TMessageBox::~TMessageBox()
 {
     FImage.Destroy();
+    if (!FConnection.IoError())
+    {
+        if (FCoreGc != nullptr)
+            XFreeGC(FConnection.Dpy(), FCoreGc);
+        if (FCoreFont != nullptr)
+            XFreeFont(FConnection.Dpy(), FCoreFont);
+    }
     if (FWindow != 0)
         DestroyTopLevelWindow(FConnection, FWindow);
 }
@@ -106,7 +152,15 @@ void TMessageBox::CreateWindow(const std::string& Caption)
 
     Place();
 
-    FImage.Create(FWindow, Size, ColorToPixel(clBtnFace), false);
+    if (FFont)
+        FImage.Create(FWindow, Size, ColorToPixel(clBtnFace), false);
+    else
+    {
+        XGCValues Values{};
+        Values.font = FCoreFont->fid;
+        Values.foreground = BlackPixel(FConnection.Dpy(), FConnection.ScreenNumber());
+        FCoreGc = XCreateGC(FConnection.Dpy(), FWindow, GCFont | GCForeground, &Values);
+    }
     if (FConnection.IoError())
         return;
     XMapRaised(FConnection.Dpy(), FWindow);
@@ -180,8 +234,36 @@ void TMessageBox::Paint()
                Face.Top + (Face.Height() - Extent.Height) / 2 + Shift, "OK");
 }
 
+// The text in black on the face, and the button as a black frame (doubled while held).
+void TMessageBox::PaintCore()
+{
+    if (FCoreGc == nullptr || FWindow == 0)
+        return;
+    Display* Dpy = FConnection.Dpy();
+    XClearWindow(Dpy, FWindow);
+    for (std::size_t Line = 0; Line < FLines.size(); ++Line)
+        XDrawString(Dpy, FWindow, FCoreGc, FTextLeft,
+                    FTextTop + static_cast<int>(Line) * FLineHeight + FCoreFont->ascent, FLines[Line].data(),
+                    static_cast<int>(FLines[Line].size()));
+    const int Frames = FButtonPressedLook ? 2 : 1;
+    for (int Inset = 0; Inset < Frames; ++Inset)
+        XDrawRectangle(Dpy, FWindow, FCoreGc, FButton.Left + Inset, FButton.Top + Inset,
+                       static_cast<unsigned>(FButton.Width() - 1 - 2 * Inset),
+                       static_cast<unsigned>(FButton.Height() - 1 - 2 * Inset));
+    const int Shift = FButtonPressedLook ? 1 : 0;
+    const int OkWidth = XTextWidth(FCoreFont, "OK", 2);
+    XDrawString(Dpy, FWindow, FCoreGc, FButton.Left + (FButton.Width() - OkWidth) / 2 + Shift,
+                FButton.Top + (FButton.Height() - FLineHeight) / 2 + FCoreFont->ascent + Shift, "OK", 2);
+    XFlush(Dpy);
+}
+
 void TMessageBox::Present()
 {
+    if (!FFont)
+    {
+        PaintCore();
+        return;
+    }
     const TRect Whole = FSurface.Bounds();
     if (FImage.Present(FSurface, std::span<const TRect>(&Whole, 1)))
         XFlush(FConnection.Dpy());
@@ -192,7 +274,8 @@ void TMessageBox::SetPressedLook(bool Pressed)
     if (Pressed == FButtonPressedLook)
         return;
     FButtonPressedLook = Pressed;
-    Paint();
+    if (FFont)
+        Paint();
     Present();
 }
 

@@ -55,6 +55,9 @@ private:
     void Paint();
     void Present();
     void SetPressedLook(bool Pressed);
+    void LayOut(int TextWidth, int LineHeight);
+    void OpenCoreFont();
+    void PaintCore();
 
     TXConnection& FConnection;
     TProperties& FProperties;
@@ -70,5 +73,9 @@ private:
     std::vector<std::string> FLines;
     TMessageBoxKind FKind;
     std::shared_ptr<const TFontFace> FFont;
-    int FTextLeft = 0, FTextTop = 0;
+    // Drawn with the server's core font where our fonts cannot be loaded or the visual is one we
+    // cannot draw our surface on: the box must still say why the program cannot start.
+    XFontStruct* FCoreFont = nullptr;
+    GC FCoreGc = nullptr;
+    int FTextLeft = 0, FTextTop = 0, FLineHeight = 0;
 };

@@ -21,3 +21,11 @@ TPoint CentredOn(const TRect& Monitor, TPoint Centre, TSize Client, const TFrame
                               std::max<long>(Monitor.Top, Monitor.Bottom - OuterHeight));
     return {static_cast<int>(Left), static_cast<int>(Top)};
 }
+
+bool StillWherePlaced(TPoint Placed, TPoint ClientOnRoot, const TFrameExtents& Used, const TFrameExtents& Now)
+{
+    const auto Inside = [&](const TFrameExtents& Frame) {
+        return ClientOnRoot.X == Placed.X + Frame.Left && ClientOnRoot.Y == Placed.Y + Frame.Top;
+    };
+    return Inside(Used) || Inside(Now) || Inside({});
+}

@@ -15,3 +15,8 @@ TPoint CentredOnMonitor(const TRect& Monitor, TSize Client, const TFrameExtents&
 // The frame's top-left corner with the frame centred on Centre, kept on Monitor where it fits
 // (its top-left edge wins where it does not).
 TPoint CentredOn(const TRect& Monitor, TPoint Centre, TSize Client, const TFrameExtents& Extents);
+// Whether a window placed with its frame's top-left corner at Placed is still there: its client
+// area on the root where a frame of the extents it was placed with, or of those known now, puts
+// it (or at Placed itself, as a manager that draws no frame leaves it). Anywhere else the user
+// has moved it.
+bool StillWherePlaced(TPoint Placed, TPoint ClientOnRoot, const TFrameExtents& Used, const TFrameExtents& Now);

@@ -5,7 +5,10 @@ Window CreateTopLevelWindow(TXConnection& Connection, TPoint Position, TSize Siz
                             long EventMask)
 {
     XSetWindowAttributes Attributes{};
-    Attributes.background_pixel = BackgroundPixel;
+    // On a visual we cannot draw on, only the message box's core drawing shows: white under black.
+    Attributes.background_pixel = Connection.PixelFormat() == pfNone
+                                      ? WhitePixel(Connection.Dpy(), Connection.ScreenNumber())
+                                      : ServerPixel(Connection.PixelFormat(), static_cast<TPixel>(BackgroundPixel));
     Attributes.border_pixel = 0;
     Attributes.bit_gravity = NorthWestGravity;
     Attributes.event_mask = EventMask;

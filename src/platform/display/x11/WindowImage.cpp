@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -20,13 +21,17 @@ void TWindowImage::Create(Window Target, TSize Size, std::uint32_t FillPixel, bo
     Display* Dpy = FConnection.Dpy();
     const int Width = Size.Width, Height = Size.Height;
     const unsigned Depth = static_cast<unsigned>(FConnection.Depth());
+    const TPixelFormat Format = FConnection.PixelFormat();
+    const int Bpp = BytesPerPixel(Format);
+    // Rows padded to 32 bits, as the server reads a shared image's rows.
+    const int Stride = (Width * Bpp + 3) / 4 * 4;
     // The version query is left out: version 1.0 has all this needs.
     const std::optional<TShmExtension> Extension =
         AllowSharedMemory ? UseShmExtension(FConnection.SharedMemoryCodes()) : std::nullopt;
     if (Extension)
     {
         FShmExtension = *Extension;
-        const std::size_t Bytes = static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height) * 4;
+        const std::size_t Bytes = static_cast<std::size_t>(Stride) * static_cast<std::size_t>(Height);
         const int ShmId = shmget(IPC_PRIVATE, Bytes, IPC_CREAT | 0600);
         if (ShmId >= 0)
         {
@@ -43,7 +48,7 @@ void TWindowImage::Create(Window Target, TSize Size, std::uint32_t FillPixel, bo
                 {
                     FImage = XCreateImage(Dpy, FConnection.ScreenVisual(), Depth, ZPixmap, 0, FShmAddress,
                                           static_cast<unsigned>(Width), static_cast<unsigned>(Height), 32, 0);
-                    if (FImage != nullptr && FImage->bits_per_pixel == 32 && FImage->bytes_per_line == Width * 4)
+                    if (FImage != nullptr && FImage->bits_per_pixel == Bpp * 8 && FImage->bytes_per_line == Stride)
                         return;
                     if (FImage != nullptr)
                     {
@@ -61,22 +66,26 @@ void TWindowImage::Create(Window Target, TSize Size, std::uint32_t FillPixel, bo
         FShmAddress = nullptr;
     }
     FUseShm = false;
-    char* Data = static_cast<char*>(std::malloc(static_cast<std::size_t>(Width) * Height * 4));
+    char* Data = static_cast<char*>(std::malloc(static_cast<std::size_t>(Stride) * Height));
     FImage = XCreateImage(Dpy, FConnection.ScreenVisual(), Depth, ZPixmap, 0, Data, static_cast<unsigned>(Width),
-                          static_cast<unsigned>(Height), 32, 0);
+                          static_cast<unsigned>(Height), 32, Stride);
     if (FImage == nullptr)
         std::free(Data);
+    else if (FImage->bits_per_pixel != Bpp * 8)
+    {
+        XDestroyImage(FImage);    // a server storing the depth in other pixel sizes: nothing to draw in
+        FImage = nullptr;
+    }
     else
         Fill(FillPixel);
 }
 
 void TWindowImage::Fill(std::uint32_t Pixel)
 {
+    const std::vector<TPixel> Line(static_cast<std::size_t>(FImage->width), Pixel);
     for (int Row = 0; Row < FImage->height; ++Row)
-    {
-        auto* Pixels = reinterpret_cast<std::uint32_t*>(FImage->data + static_cast<std::ptrdiff_t>(Row) * FImage->bytes_per_line);
-        std::fill(Pixels, Pixels + FImage->width, Pixel);
-    }
+        ConvertPixels(FConnection.PixelFormat(), Line.data(), Line.size(),
+                      FImage->data + static_cast<std::ptrdiff_t>(Row) * FImage->bytes_per_line);
 }
 
 // The server may still be reading the segment: it has read it once it has handled the last put.
@@ -137,8 +146,8 @@ void TWindowImage::Put(const TRect& Rect, bool Last)
 
 TPixel* TWindowImage::DrawingMemory(int Width, int Height)
 {
-    if (FImage == nullptr || FImage->width != Width || FImage->height != Height || FImage->bits_per_pixel != 32
-        || FImage->bytes_per_line != Width * 4)
+    if (FImage == nullptr || FConnection.PixelFormat() != pfRgb888 || FImage->width != Width
+        || FImage->height != Height || FImage->bits_per_pixel != 32 || FImage->bytes_per_line != Width * 4)
         return nullptr;
     if (FShmBusy)
         WaitForSharedMemoryRead();
@@ -174,11 +183,12 @@ bool TWindowImage::Present(const TSurface& Surface, std::span<const TRect> Rects
         for (std::size_t Index = 0; Index < Count; ++Index)
         {
             const TRect& Part = Clipped[Index];
+            const TPixelFormat Format = FConnection.PixelFormat();
+            const int Bpp = BytesPerPixel(Format);
             for (int Row = Part.Top; Row < Part.Bottom; ++Row)
-            {
-                auto* Pixels = reinterpret_cast<std::uint32_t*>(FImage->data + static_cast<std::ptrdiff_t>(Row) * FImage->bytes_per_line);
-                std::copy(Surface.Row(Row) + Part.Left, Surface.Row(Row) + Part.Right, Pixels + Part.Left);
-            }
+                ConvertPixels(Format, Surface.Row(Row) + Part.Left, static_cast<std::size_t>(Part.Width()),
+                              FImage->data + static_cast<std::ptrdiff_t>(Row) * FImage->bytes_per_line
+                                  + static_cast<std::ptrdiff_t>(Part.Left) * Bpp);
         }
     for (std::size_t Index = 0; Index < Count; ++Index)
         Put(Clipped[Index], Index + 1 == Count);

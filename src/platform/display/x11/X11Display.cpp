@@ -2,6 +2,7 @@
 #include <array>
 #include <climits>
 #include <optional>
+#include <string>
 #include <poll.h>
 
 #include "platform/display/x11/X11Display.h"
@@ -243,6 +244,9 @@ void TX11Display::CreateWindow(const TWindowParams& Params)
     TXConnection& Connection = *FConnection;
     if (FWindow != 0 || Connection.IoError())
         return;
+    if (Connection.PixelFormat() == pfNone)
+        throw EDisplayError(std::string("display \"") + DisplayString(Connection.Dpy())
+                            + "\" has no TrueColor visual of depth 16, 24 or 30");
     FParams = Params;
     const TSize Size{std::max(1, Params.ClientWidth), std::max(1, Params.ClientHeight)};
     const TRect& Monitor = Connection.Monitor();
@@ -280,6 +284,7 @@ void TX11Display::WriteNetWmState()
 void TX11Display::PlaceAt(TPoint Position)
 {
     XMoveWindow(FConnection->Dpy(), FWindow, Position.X, Position.Y);
+    FPlacedAt = Position;
     FProperties->SetNormalHints(FWindow, Position, {FParams.ClientWidth, FParams.ClientHeight}, !FParams.Resizable);
 }
 
@@ -303,6 +308,7 @@ void TX11Display::Centre()
         FUsedExtents = {};
     PlaceAt(CentredOnMonitor(Connection.Monitor(), {FParams.ClientWidth, FParams.ClientHeight}, FUsedExtents));
     FCheckExtentsAtMap = true;
+    FCentreOnLateExtents = true;
 }
 
 void TX11Display::ShowWindow()
@@ -339,6 +345,8 @@ void TX11Display::OnMapped()
         // The first guess may have been made before the WM knew its frame; move once if so.
         FCheckExtentsAtMap = false;
         const TFrameExtents Now = FProperties->FrameExtents(FWindow);
+        if (!(Now == TFrameExtents{}))
+            FCentreOnLateExtents = false;    // the frame is known: this is the last look
         if (!(Now == FUsedExtents))
         {
             FUsedExtents = Now;
@@ -349,6 +357,30 @@ void TX11Display::OnMapped()
     XFlush(Connection.Dpy());
 }
 
+// Some window managers set the frame's extents only after the map, and answer no request for them:
+// the window was centred without its frame, so it is centred once more when they first come,
+// unless the user has moved it meanwhile.
+void TX11Display::OnFrameExtentsChanged()
+{
+    if (!FCentreOnLateExtents || !FMapped || FWindow == 0)
+        return;
+    const TFrameExtents Now = FProperties->FrameExtents(FWindow);
+    if (Now == TFrameExtents{})
+        return;    // still none: wait for the real ones
+    FCentreOnLateExtents = false;
+    if (Now == FUsedExtents)
+        return;
+    TXConnection& Connection = *FConnection;
+    int X = 0, Y = 0;
+    Window Child = 0;
+    if (!XTranslateCoordinates(Connection.Dpy(), FWindow, Connection.Root(), 0, 0, &X, &Y, &Child)
+        || !StillWherePlaced(FPlacedAt, {X, Y}, FUsedExtents, Now))
+        return;    // never fight a move the user made
+    FUsedExtents = Now;
+    PlaceAt(CentredOnMonitor(Connection.Monitor(), {FParams.ClientWidth, FParams.ClientHeight}, Now));
+    XFlush(Connection.Dpy());
+}
+
 // Reports a change between iconified and shown, once per change.
 void TX11Display::SetMinimized(bool Value)
 {
@@ -356,6 +388,26 @@ void TX11Display::SetMinimized(bool Value)
         return;
     FMinimized = Value;
     PushAtLastTime(Value ? ekMinimized : ekRestored);
+}
+
+// Leaving is watched only while a button is held (a grab by another client shows as a leave then),
+// so a pointer passing over an idle window does not wake the program.
+void TX11Display::NoteButton(bool Press, unsigned Button)
+{
+    const bool Before = FHeld.Any();
+    FHeld.Note(Press, Button);
+    if (FHeld.Any() != Before && FWindow != 0)
+        XSelectInput(FConnection->Dpy(), FWindow, MainWindowEvents | (FHeld.Any() ? LeaveWindowMask : 0));
+}
+
+// The window lost the pointer: whatever holds the mouse lets go. Sent ahead of the event that
+// showed it.
+void TX11Display::LosePointer()
+{
+    if (FHeld.Any() && FWindow != 0)
+        XSelectInput(FConnection->Dpy(), FWindow, MainWindowEvents);
+    FHeld.Forget();
+    PushAtLastTime(ekCancelMode);
 }
 
 void TX11Display::DestroyWindow()

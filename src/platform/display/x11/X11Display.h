@@ -88,7 +88,10 @@ private:
     void PlaceAt(TPoint Position);
     void WriteNetWmState();
     void OnMapped();
+    void OnFrameExtentsChanged();
     void SetMinimized(bool Value);
+    void NoteButton(bool Press, unsigned Button);
+    void LosePointer();
     void WindowDestroyedByOthers();
     void HandOverOrphanedClipboard();
 
@@ -113,6 +116,8 @@ private:
     bool FMinimized = false;
     bool FHasFocus = false;
     bool FCheckExtentsAtMap = false;
+    bool FCentreOnLateExtents = false;    // centred, mapped without a frame known yet
+    TPoint FPlacedAt;
     bool FWithdrawing = false;
     TFrameExtents FUsedExtents;
     int FFrameExtentsChanges = 0;
@@ -120,6 +125,7 @@ private:
 
     TKeysDown FKeysDown;
     TClickHistory FClicks;
+    THeldButtons FHeld;
 
     TWaitSource* FWaitSource = nullptr;    // the accessibility bus, once its module is loaded
     std::function<void()> FOnAccessibilityBus;    // the bus's root property changed

@@ -86,6 +86,9 @@ struct TX11Display::TEventHandlers
         if (!ForMainWindow(Display, Event) || Modal(Display))
             return;
         const XButtonEvent& Button = Event.xbutton;
+        if (Display.FHeld.LostIn(Button.state))
+            Display.LosePointer();
+        Display.NoteButton(Event.type == ButtonPress, Button.button);
         const TButtonInput Input{Event.type == ButtonPress, Button.button, {Button.x, Button.y}, Button.state,
                                  static_cast<std::uint32_t>(Button.time)};
         if (std::optional<TInputEvent> Translated = TranslateButton(Input, Display.FClicks))
@@ -96,6 +99,8 @@ struct TX11Display::TEventHandlers
     {
         if (!ForMainWindow(Display, Event) || Modal(Display))
             return;
+        if (Display.FHeld.LostIn(Event.xmotion.state))
+            Display.LosePointer();
         TInputEvent Moved;
         Moved.Kind = ekMouseMove;
         Moved.Position = {Event.xmotion.x, Event.xmotion.y};
@@ -107,9 +112,21 @@ struct TX11Display::TEventHandlers
             Display.Push(Moved);
     }
 
+    // Another client grabbed the pointer while a button was held here.
+    static void OnLeave(TX11Display& Display, XEvent& Event)
+    {
+        if (ForMainWindow(Display, Event) && !Modal(Display)
+            && GrabTookPointer(Event.xcrossing.mode, Display.FHeld.Any()))
+            Display.LosePointer();
+    }
+
     static void OnFocus(TX11Display& Display, XEvent& Event)
     {
-        if (!ForMainWindow(Display, Event) || !FocusChangeCounts(Event.xfocus.mode, Event.xfocus.detail))
+        if (!ForMainWindow(Display, Event))
+            return;
+        if (Event.type == FocusOut && !Modal(Display) && GrabTookPointer(Event.xfocus.mode, Display.FHeld.Any()))
+            Display.LosePointer();
+        if (!FocusChangeCounts(Event.xfocus.mode, Event.xfocus.detail))
             return;
         const bool In = Event.type == FocusIn;
         if (In == Display.FHasFocus)
@@ -157,8 +174,10 @@ struct TX11Display::TEventHandlers
         if (!ForMainWindow(Display, Event))
             return;
         Display.FMapped = false;
-        if (!Display.FWithdrawing)
-            Display.SetMinimized(true);
+        if (Display.FWithdrawing)
+            return;
+        Display.LosePointer();    // its release will go elsewhere
+        Display.SetMinimized(true);
     }
 
     // A fixed window that someone else resized (some window managers grant other clients'
@@ -212,13 +231,21 @@ struct TX11Display::TEventHandlers
             return;
         TXConnection& Connection = *Display.FConnection;
         if (Property.atom == Connection[atNetFrameExtents])
+        {
             ++Display.FFrameExtentsChanges;
+            Display.OnFrameExtentsChanged();
+        }
         else if (Property.atom == Connection[atWmState] && Property.state == PropertyNewValue)
         {
             const std::vector<long> State =
                 Display.FProperties->GetLongs(Display.FWindow, Connection[atWmState], Connection[atWmState]);
             if (!State.empty() && State[0] == IconicState)
-                Display.SetMinimized(true);    // some window managers iconify without unmapping
+            {
+                // Some window managers iconify without unmapping.
+                if (!Display.FMinimized)
+                    Display.LosePointer();
+                Display.SetMinimized(true);
+            }
             else if (!State.empty() && State[0] == NormalState && Display.FMapped)
                 Display.SetMinimized(false);
         }
@@ -297,6 +324,7 @@ const std::array<TX11Display::TEventHandlers::THandler, LASTEvent> TX11Display::
     Handlers[ButtonPress] = Handlers[ButtonRelease] = &OnButton;
     Handlers[MotionNotify] = &OnMotion;
     Handlers[FocusIn] = Handlers[FocusOut] = &OnFocus;
+    Handlers[LeaveNotify] = &OnLeave;
     Handlers[Expose] = &OnExpose;
     Handlers[MapNotify] = &OnMap;
     Handlers[UnmapNotify] = &OnUnmap;
