@@ -4,6 +4,7 @@
 // files, which may change in between).
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -80,22 +81,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
     Input.Fill(WithLocalLibraryState(std::string_view(reinterpret_cast<const char*>(Data), Size)));
     TFontMatchCache Cache;
-    if (!Cache.Load(Input.Path(), false))
+    if (!Cache.LoadWithoutFileChecks(Input.Path()))
     {
-        if (Cache.Loaded() || Cache.Trusted() || !Cache.Dependencies().empty())
+        if (Cache.Loaded() || !Cache.Dependencies().empty())
             std::abort();    // a refused file leaves nothing behind
         return 0;
     }
 
     // What was accepted survives a round through the writer.
-    if (Cache.Save(Written, Library, Cache.Dependencies()))
+    // As though fontconfig had read its files after every change to them.
+    constexpr std::int64_t ReadLater = std::numeric_limits<std::int64_t>::max();
+    if (Cache.Save(Written, Library, Cache.Dependencies(), ReadLater))
     {
         TFontMatchCache Reread;
-        if (!Reread.Load(Written, false))
+        if (!Reread.LoadWithoutFileChecks(Written))
             std::abort();
-        if (!Reread.Save(Again, Library, Reread.Dependencies()) || WithoutFileStates(ReadWhole(Again)) != WithoutFileStates(ReadWhole(Written)))
+        if (!Reread.Save(Again, Library, Reread.Dependencies(), ReadLater) || WithoutFileStates(ReadWhole(Again)) != WithoutFileStates(ReadWhole(Written)))
             std::abort();
     }
-    Cache.Check();
+    // And the real reader, which compares the recorded files with the disk, on the same input.
+    TFontMatchCache Checked;
+    Checked.Load(Input.Path());
     return 0;
 }

@@ -525,11 +525,29 @@ bool TFontMatchCache::RecordedAgainst(const std::vector<std::string>& Dependenci
 
 bool TFontMatchCache::Load(const std::string& Path)
 {
+    return Load(Path, true);
+}
+
+bool TFontMatchCache::LoadWithoutFileChecks(const std::string& Path)
+{
+    return Load(Path, false);
+}
+
+std::vector<std::string> TFontMatchCache::Dependencies() const
+{
+    std::vector<std::string> Paths;
+    for (const auto& [File, State] : FDependencies)
+        Paths.push_back(File);
+    return Paths;
+}
+
+bool TFontMatchCache::Load(const std::string& Path, bool CheckFiles)
+{
     Clear();
     if (Path.empty())
         return false;
     const std::optional<std::string> Text = ReadBounded(Path, MaxFileBytes);
-    if (!Text || !Parse(*Text))
+    if (!Text || !Parse(*Text, CheckFiles))
     {
         Clear();
         return false;
@@ -538,7 +556,7 @@ bool TFontMatchCache::Load(const std::string& Path)
     return true;
 }
 
-bool TFontMatchCache::Parse(std::string_view Text)
+bool TFontMatchCache::Parse(std::string_view Text, bool CheckFiles)
 {
     std::optional<TLines> Lines = SplitLines(Text);
     if (!Lines || !WrittenForThisProgram(*Lines))
@@ -550,7 +568,7 @@ bool TFontMatchCache::Parse(std::string_view Text)
     for (auto& [FilePath, State] : *Recorded)
     {
         // The check itself: the file or directory is as it was when the answers were recorded.
-        if (StateOf(FilePath) != State)
+        if (CheckFiles && StateOf(FilePath) != State)
             return false;
         Files.emplace_back(std::move(FilePath), State);
     }

@@ -81,6 +81,11 @@ public:
     // otherwise the cache is left empty and false comes back. Every recorded file is checked
     // here, before any answer can be used: on a stock system some 85 stat() calls.
     bool Load(const std::string& Path);
+    // The reader alone, every check but the recorded files' states: for the fuzzer, which must
+    // reach the answers of any input whatever the disk holds. The program never calls it.
+    bool LoadWithoutFileChecks(const std::string& Path);
+    // The files the loaded answers were recorded against, in the file's order.
+    std::vector<std::string> Dependencies() const;
     // Whether the answers came from a file that still held when it was read.
     bool Loaded() const { return FLoaded; }
 
@@ -115,7 +120,8 @@ private:
         std::uint8_t Style = 0;
         TFontMatch Match;
     };
-    bool Parse(std::string_view Text);
+    bool Load(const std::string& Path, bool CheckFiles);
+    bool Parse(std::string_view Text, bool CheckFiles);
 
     std::vector<TEntry> FEntries;
     // Every file the answers were recorded against, as it was then (and at the load).
