@@ -185,43 +185,6 @@ void TEdit::SelectAll()
     InvalidateText();
 }
 
-void TEdit::CopyToClipboard()
-{
-    if (FSelection.IsEmpty() || !Application)
-        return;
-    Application->Display().SetClipboardText(ckClipboard, SelText(), EventTime());
-}
-
-void TEdit::ShowContextMenu(TPoint Point)
-{
-    TForm* Form = ParentForm();
-    if (!Form)
-        return;
-    if (CanFocus())
-        Form->FocusControl(this, frMouse);    // the selection stays as it is
-    const bool Selected = !FSelection.IsEmpty();
-    const bool Editable = !FReadOnly;
-    // The standard entries; the edit keeps no undo, and the display offers no clipboard to read.
-    FContextMenu.SetItems({
-        {"Kumoa", false, {}},
-        {"-", false, {}},
-        {"Leikkaa", Editable && Selected, [this] {
-             CopyToClipboard();
-             ReplaceSelection({});
-         }},
-        {"Kopioi", Selected, [this] { CopyToClipboard(); }},
-        {"Liit\xE4", false, {}},
-        {"Poista", Editable && Selected, [this] { ReplaceSelection({}); }},
-        {"-", false, {}},
-        {"Valitse kaikki", !FText.empty(), [this] {
-             FSelection.Select(0, static_cast<int>(FText.size()));
-             UserSelectionChanged();
-             InvalidateText();
-         }},
-    });
-    FContextMenu.Popup(*Form, ClientToWindow(Point));
-}
-
 int TEdit::TextLeft() const
 {
     return (FBorderStyle != bsNone ? BorderWidth : 0) + TextMargin;
@@ -240,31 +203,6 @@ int TEdit::IndexAtX(int X) const
 void TEdit::InvalidateText()
 {
     Invalidate();
-}
-
-void TEdit::UserSelectionChanged()
-{
-    TForm* Form = ParentForm();
-    if (!Form)
-        return;
-    if (!FSelection.IsEmpty())
-    {
-        Form->ClaimPrimarySelection(*this, SelText(), EventTime());
-        FOwnsPrimary = true;
-    }
-    else if (FOwnsPrimary)
-    {
-        Form->ReleasePrimarySelection(*this, EventTime());
-        FOwnsPrimary = false;
-    }
-}
-
-void TEdit::PrimarySelectionLost()
-{
-    // As desktop text fields do when another program takes PRIMARY: the highlight goes too.
-    FOwnsPrimary = false;
-    FSelection.MoveCaret(FSelection.Caret(), false);
-    InvalidateText();
 }
 
 void TEdit::ReplaceSelection(std::string_view Value)
@@ -516,55 +454,6 @@ std::optional<int> TEdit::CaretKeyTarget(std::uint16_t Key, bool Extend, bool Co
     }
 }
 
-void TEdit::InsertOrDeleteKey(std::uint16_t Key, bool Extend, bool Control)
-{
-    if (Key == vkInsert)
-    {
-        // Ctrl+Insert copies; Shift+Insert would paste, which the display offers no source for.
-        if (Control && !Extend)
-            CopyToClipboard();
-        return;
-    }
-    if (FReadOnly)
-        return;
-    if (Extend && !FSelection.IsEmpty())
-    {
-        CopyToClipboard();    // Shift+Delete cuts
-        ReplaceSelection({});
-    }
-    else if (!Extend)
-    {
-        if (FSelection.IsEmpty() && FSelection.Caret() < static_cast<int>(FText.size()))
-            FSelection.MoveCaret(FSelection.Caret() + 1, true);
-        if (!FSelection.IsEmpty())
-            ReplaceSelection({});
-    }
-}
-
-bool TEdit::ShortcutKey(std::uint16_t Key)
-{
-    switch (Key)
-    {
-    case 'C':
-        CopyToClipboard();
-        return true;
-    case 'X':
-        if (!FReadOnly && !FSelection.IsEmpty())
-        {
-            CopyToClipboard();
-            ReplaceSelection({});
-        }
-        return true;
-    case 'A':
-        FSelection.Select(0, static_cast<int>(FText.size()));
-        UserSelectionChanged();
-        InvalidateText();
-        return true;
-    default:
-        return false;
-    }
-}
-
 void TEdit::KeyPress(char& Key)
 {
     TCustomControl::KeyPress(Key);
@@ -602,72 +491,4 @@ void RegisterEditClass(TClassRegistry& Registry)
         .Enum<TBorderStyle>("BorderStyle", {{"bsNone", bsNone}, {"bsSingle", bsSingle}}, &TEdit::SetBorderStyle)
         .Integer("MaxLength", &TEdit::SetMaxLength, 0)
         .Event("OnChange", &TEdit::OnChange);
-}
-
-TAccRole TEdit::AccRole() const
-{
-    return FUpDown != nullptr ? arSpinButton : arEdit;
-}
-
-TAccStates TEdit::AccStates() const
-{
-    return TCustomControl::AccStates() | asSingleLine | asSelectableText | (FReadOnly ? asReadOnly : asEditable);
-}
-
-bool TEdit::AccGetValue(TAccValue& Value) const
-{
-    if (FUpDown == nullptr)
-        return false;
-    Value.Minimum = std::min(FUpDown->Min(), FUpDown->Max());
-    Value.Maximum = std::max(FUpDown->Min(), FUpDown->Max());
-    Value.Step = FUpDown->Increment();
-    Value.Current = FUpDown->ControlPosition();
-    return true;
-}
-
-bool TEdit::AccSetValue(double Value)
-{
-    if (FUpDown == nullptr || !FUpDown->Enabled() || !(Value == Value))    // NaN is no value
-        return false;
-    const double Low = std::min(FUpDown->Min(), FUpDown->Max());
-    const double High = std::max(FUpDown->Min(), FUpDown->Max());
-    const double Clamped = std::clamp(Value, Low, High);
-    const int Target = static_cast<int>(Clamped + 0.5 * (Clamped < 0 ? -1 : 1));    // no libm for lround
-    const bool Up = Target > FUpDown->ControlPosition();
-    // One click per step; at most one per position of the range, and a step that does not
-    // move toward the target (refused, wrapped round) ends it.
-    for (int Steps = static_cast<int>(High - Low); Steps >= 0 && FUpDown->ControlPosition() != Target; --Steps)
-    {
-        const int Before = FUpDown->ControlPosition();
-        FUpDown->Step(Up ? btNext : btPrev);
-        const int After = FUpDown->ControlPosition();
-        if (Up ? After <= Before || After > Target : After >= Before || After < Target)
-            break;
-    }
-    return true;
-}
-
-int TEdit::AccActionCount() const
-{
-    return FUpDown != nullptr ? 2 : 0;
-}
-
-std::string TEdit::AccActionName(int Index) const
-{
-    if (FUpDown == nullptr)
-        return {};
-    switch (Index)
-    {
-    case 0: return "increment";
-    case 1: return "decrement";
-    default: return {};
-    }
-}
-
-bool TEdit::AccDoAction(int Index)
-{
-    if (FUpDown == nullptr || !FUpDown->Enabled() || Index < 0 || Index > 1)
-        return false;
-    FUpDown->Step(Index == 0 ? btNext : btPrev);
-    return true;
 }

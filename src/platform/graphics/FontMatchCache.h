@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/graphics/FileState.h"
+
 // One answer: the face file and how to load it.
 struct TFontMatch
 {
@@ -33,19 +35,6 @@ struct TFontMatch
     bool HasMatrix() const { return Matrix != std::array<long, 4>{0x10000, 0, 0, 0x10000}; }
     friend bool operator==(const TFontMatch&, const TFontMatch&) = default;
 };
-
-// The identity of a file or directory as stat() reports it; a missing path is a state too.
-struct TFileState
-{
-    bool Exists = false;
-    bool Directory = false;
-    std::uint64_t Inode = 0;
-    std::uint64_t Size = 0;
-    std::int64_t ModifiedNs = 0;
-    std::int64_t ChangedNs = 0;
-    friend bool operator==(const TFileState&, const TFileState&) = default;
-};
-TFileState StateOf(const std::string& Path);
 
 // A loaded shared library as the font caches record it: its real path and that file's state, so
 // that an upgraded or replaced library is noticed without loading it.
@@ -64,14 +53,6 @@ const std::vector<std::string_view>& FontEnvironmentVariables();
 std::string FontCacheDirectory();
 // The match cache in it: fontmatch-v2 (empty without a folder).
 std::string DefaultFontMatchCachePath();
-
-// Replaces the file at Path (creating its folder) with what Write puts through the descriptor it
-// is given, by way of a temporary file in the same folder and a rename, so a reader sees the
-// old file or the new one, never half of one. False, and nothing changed, when Write returns
-// false or anything else fails.
-bool ReplaceFileAtomically(const std::string& Path, const std::function<bool(int Descriptor)>& Write);
-// write() until all of Bytes is written; false on an error.
-bool WriteFully(int Descriptor, std::string_view Bytes);
 
 class TFontMatchCache
 {

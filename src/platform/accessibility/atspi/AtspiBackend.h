@@ -8,6 +8,9 @@
 // list, kept up to date from its signals). Keys go to the registry's keystroke listeners first,
 // when there are any. It registers again when the registry restarts, and when the bus goes
 // away it closes the connection and is waited on no more.
+//
+// AtspiConnection.cpp holds the connection and the registration, AtspiEvents.cpp the events,
+// AtspiInterfaces.h the object interfaces (one file each), AtspiBackend.cpp the rest.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
