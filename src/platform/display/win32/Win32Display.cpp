@@ -482,7 +482,10 @@ bool TWin32Display::WaitEvent(TInputEvent& Event, std::int64_t DeadlineMs)
                 S.Push(Quit);
                 break;
             }
-            if (Message.hwnd == S.Window && S.Window != nullptr && Message.message == WM_KEYDOWN)
+            // F10 without Alt comes as a system key, but the window reads it (Shift+F10 opens an
+            // edit's menu); bit 29 is set while Alt is held.
+            const bool PlainF10 = Message.message == WM_SYSKEYDOWN && Message.wParam == VK_F10 && (Message.lParam & (1 << 29)) == 0;
+            if (Message.hwnd == S.Window && S.Window != nullptr && (Message.message == WM_KEYDOWN || PlainF10))
                 S.KeyDown(Message.wParam, Message.lParam, Message);
             else
             {
