@@ -68,31 +68,20 @@ int GetChildAtIndex(sd_bus_message* Call, void* Userdata, sd_bus_error* Error)
     const TAccessible& Self = Object(Userdata);
     if (Index < 0 || Index >= Self.AccChildCount())
         return Refuse(Error, "child index out of range");
-    sd_bus_message* Reply = nullptr;
-    int R = sd_bus_message_new_method_return(Call, &Reply);
-    if (R >= 0)
-        R = GBackend->AppendReference(Reply, Self.AccChild(Index));
-    if (R >= 0)
-        R = sd_bus_send(nullptr, Reply, nullptr);
-    sd_bus_message_unref(Reply);
-    return R;
+    return ReplyWith(Call, [&](sd_bus_message* Reply) { return GBackend->AppendReference(Reply, Self.AccChild(Index)); });
 }
 
 int GetChildren(sd_bus_message* Call, void* Userdata, sd_bus_error*)
 {
     const TAccessible& Self = Object(Userdata);
-    sd_bus_message* Reply = nullptr;
-    int R = sd_bus_message_new_method_return(Call, &Reply);
-    if (R >= 0)
-        R = sd_bus_message_open_container(Reply, 'a', "(so)");
-    for (int I = 0; R >= 0 && I < Self.AccChildCount(); ++I)
-        R = GBackend->AppendReference(Reply, Self.AccChild(I));
-    if (R >= 0)
-        R = sd_bus_message_close_container(Reply);
-    if (R >= 0)
-        R = sd_bus_send(nullptr, Reply, nullptr);
-    sd_bus_message_unref(Reply);
-    return R;
+    return ReplyWith(Call, [&](sd_bus_message* Reply) {
+        return AppendArray(Reply, "(so)", [&](sd_bus_message* Array) {
+            int R = 0;
+            for (int I = 0; R >= 0 && I < Self.AccChildCount(); ++I)
+                R = GBackend->AppendReference(Array, Self.AccChild(I));
+            return R;
+        });
+    });
 }
 
 int GetIndexInParent(sd_bus_message* Call, void* Userdata, sd_bus_error*)
@@ -105,34 +94,26 @@ int GetIndexInParent(sd_bus_message* Call, void* Userdata, sd_bus_error*)
 int GetRelationSet(sd_bus_message* Call, void* Userdata, sd_bus_error*)
 {
     const TAccessible& Self = Object(Userdata);
-    sd_bus_message* Reply = nullptr;
-    int R = sd_bus_message_new_method_return(Call, &Reply);
-    if (R >= 0)
-        R = sd_bus_message_open_container(Reply, 'a', "(ua(so))");
     const std::pair<TAccRelation, std::uint32_t> Relations[] = {{arLabelFor, 1}, {arLabelledBy, 2}};
-    for (const auto& [Relation, Number] : Relations)
-    {
-        const TAccessible* Target = Self.AccRelation(Relation);
-        if (R < 0 || Target == nullptr)
-            continue;
-        R = sd_bus_message_open_container(Reply, 'r', "ua(so)");
-        if (R >= 0)
-            R = sd_bus_message_append(Reply, "u", Number);
-        if (R >= 0)
-            R = sd_bus_message_open_container(Reply, 'a', "(so)");
-        if (R >= 0)
-            R = GBackend->AppendReference(Reply, Target);
-        if (R >= 0)
-            R = sd_bus_message_close_container(Reply);
-        if (R >= 0)
-            R = sd_bus_message_close_container(Reply);
-    }
-    if (R >= 0)
-        R = sd_bus_message_close_container(Reply);
-    if (R >= 0)
-        R = sd_bus_send(nullptr, Reply, nullptr);
-    sd_bus_message_unref(Reply);
-    return R;
+    return ReplyWith(Call, [&](sd_bus_message* Reply) {
+        return AppendArray(Reply, "(ua(so))", [&](sd_bus_message* Array) {
+            int R = 0;
+            for (const auto& [Relation, Number] : Relations)
+            {
+                const TAccessible* Target = Self.AccRelation(Relation);
+                if (R < 0 || Target == nullptr)
+                    continue;
+                R = sd_bus_message_open_container(Array, 'r', "ua(so)");
+                if (R >= 0)
+                    R = sd_bus_message_append(Array, "u", Number);
+                if (R >= 0)
+                    R = AppendArray(Array, "(so)", [&](sd_bus_message* Targets) { return GBackend->AppendReference(Targets, Target); });
+                if (R >= 0)
+                    R = sd_bus_message_close_container(Array);
+            }
+            return R;
+        });
+    });
 }
 
 int GetRole(sd_bus_message* Call, void* Userdata, sd_bus_error*)
@@ -149,14 +130,7 @@ int GetState(sd_bus_message* Call, void* Userdata, sd_bus_error*)
 {
     std::uint32_t Words[2];
     AtspiStates(Object(Userdata).AccStates(), Words);
-    sd_bus_message* Reply = nullptr;
-    int R = sd_bus_message_new_method_return(Call, &Reply);
-    if (R >= 0)
-        R = sd_bus_message_append(Reply, "au", 2, Words[0], Words[1]);
-    if (R >= 0)
-        R = sd_bus_send(nullptr, Reply, nullptr);
-    sd_bus_message_unref(Reply);
-    return R;
+    return sd_bus_reply_method_return(Call, "au", 2, Words[0], Words[1]);
 }
 
 int GetAttributes(sd_bus_message* Call, void* Userdata, sd_bus_error*)
@@ -168,37 +142,23 @@ int GetAttributes(sd_bus_message* Call, void* Userdata, sd_bus_error*)
 
 int GetApplication(sd_bus_message* Call, void*, sd_bus_error*)
 {
-    sd_bus_message* Reply = nullptr;
-    int R = sd_bus_message_new_method_return(Call, &Reply);
-    if (R >= 0)
-        R = GBackend->AppendReference(Reply, GBackend->Root());
-    if (R >= 0)
-        R = sd_bus_send(nullptr, Reply, nullptr);
-    sd_bus_message_unref(Reply);
-    return R;
+    return ReplyWith(Call, [](sd_bus_message* Reply) { return GBackend->AppendReference(Reply, GBackend->Root()); });
 }
 
 int AppendInterfaces(sd_bus_message* Message, const TAccessible& Self)
 {
-    int R = sd_bus_message_open_container(Message, 'a', "s");
-    for (const char* Name : GBackend->InterfacesOf(Self))
-        if (R >= 0)
-            R = sd_bus_message_append(Message, "s", Name);
-    if (R >= 0)
-        R = sd_bus_message_close_container(Message);
-    return R;
+    return AppendArray(Message, "s", [&](sd_bus_message* Array) {
+        int R = 0;
+        for (const char* Name : GBackend->InterfacesOf(Self))
+            if (R >= 0)
+                R = sd_bus_message_append(Array, "s", Name);
+        return R;
+    });
 }
 
 int GetInterfaces(sd_bus_message* Call, void* Userdata, sd_bus_error*)
 {
-    sd_bus_message* Reply = nullptr;
-    int R = sd_bus_message_new_method_return(Call, &Reply);
-    if (R >= 0)
-        R = AppendInterfaces(Reply, Object(Userdata));
-    if (R >= 0)
-        R = sd_bus_send(nullptr, Reply, nullptr);
-    sd_bus_message_unref(Reply);
-    return R;
+    return ReplyWith(Call, [&](sd_bus_message* Reply) { return AppendInterfaces(Reply, Object(Userdata)); });
 }
 
 const sd_bus_vtable AccessibleTable[] = {

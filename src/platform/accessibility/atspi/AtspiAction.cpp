@@ -44,21 +44,17 @@ int GetKeyBinding(sd_bus_message* Call, void* Userdata, sd_bus_error* Error)
 int GetActions(sd_bus_message* Call, void* Userdata, sd_bus_error*)
 {
     const TAccessible& Self = Object(Userdata);
-    sd_bus_message* Reply = nullptr;
-    int R = sd_bus_message_new_method_return(Call, &Reply);
-    if (R >= 0)
-        R = sd_bus_message_open_container(Reply, 'a', "(sss)");
-    for (int I = 0; R >= 0 && I < Self.AccActionCount(); ++I)
-    {
-        const std::string Name = Utf8FromAnsi(Self.AccActionName(I));
-        R = sd_bus_message_append(Reply, "(sss)", Name.c_str(), Name.c_str(), "");
-    }
-    if (R >= 0)
-        R = sd_bus_message_close_container(Reply);
-    if (R >= 0)
-        R = sd_bus_send(nullptr, Reply, nullptr);
-    sd_bus_message_unref(Reply);
-    return R;
+    return ReplyWith(Call, [&](sd_bus_message* Reply) {
+        return AppendArray(Reply, "(sss)", [&](sd_bus_message* Array) {
+            int R = 0;
+            for (int I = 0; R >= 0 && I < Self.AccActionCount(); ++I)
+            {
+                const std::string Name = Utf8FromAnsi(Self.AccActionName(I));
+                R = sd_bus_message_append(Array, "(sss)", Name.c_str(), Name.c_str(), "");
+            }
+            return R;
+        });
+    });
 }
 
 int DoAction(sd_bus_message* Call, void* Userdata, sd_bus_error* Error)

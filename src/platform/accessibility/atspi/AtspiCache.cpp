@@ -40,18 +40,10 @@ int AppendCacheTree(sd_bus_message* Reply, const TAccessible& Self, int Depth)
 
 int GetItems(sd_bus_message* Call, void*, sd_bus_error*)
 {
-    sd_bus_message* Reply = nullptr;
-    int R = sd_bus_message_new_method_return(Call, &Reply);
-    if (R >= 0)
-        R = sd_bus_message_open_container(Reply, 'a', "((so)(so)(so)iiassusau)");
-    if (R >= 0)
-        R = AppendCacheTree(Reply, *GBackend->Root(), 0);
-    if (R >= 0)
-        R = sd_bus_message_close_container(Reply);
-    if (R >= 0)
-        R = sd_bus_send(nullptr, Reply, nullptr);
-    sd_bus_message_unref(Reply);
-    return R;
+    return ReplyWith(Call, [](sd_bus_message* Reply) {
+        return AppendArray(Reply, "((so)(so)(so)iiassusau)",
+                           [](sd_bus_message* Array) { return AppendCacheTree(Array, *GBackend->Root(), 0); });
+    });
 }
 
 const sd_bus_vtable CacheTable[] = {

@@ -62,14 +62,7 @@ int GetAccessibleAtPoint(sd_bus_message* Call, void* Userdata, sd_bus_error* Err
     // Window coordinates of the point; a parent-relative point is relative to Self's parent.
     const TPoint Point{X - Origin.X, Y - Origin.Y};
     TAccessible* Found = Self.AccBounds().Contains(Point) ? ObjectAtPoint(Self, Point, 0) : nullptr;
-    sd_bus_message* Reply = nullptr;
-    int R = sd_bus_message_new_method_return(Call, &Reply);
-    if (R >= 0)
-        R = GBackend->AppendReference(Reply, Found);
-    if (R >= 0)
-        R = sd_bus_send(nullptr, Reply, nullptr);
-    sd_bus_message_unref(Reply);
-    return R;
+    return ReplyWith(Call, [&](sd_bus_message* Reply) { return GBackend->AppendReference(Reply, Found); });
 }
 
 int GetExtents(sd_bus_message* Call, void* Userdata, sd_bus_error* Error)

@@ -29,6 +29,33 @@ int AppendInterfaces(sd_bus_message* Message, const TAccessible& Self);
 // Answers false to what the layer does not let a client change.
 int RefuseBool(sd_bus_message* Call, void*, sd_bus_error*);
 
+// Answers Call with a reply that Fill appends to (Fill returns an sd-bus status); the reply goes
+// out only when every append succeeded.
+template <class TFill>
+int ReplyWith(sd_bus_message* Call, TFill Fill)
+{
+    sd_bus_message* Reply = nullptr;
+    int R = sd_bus_message_new_method_return(Call, &Reply);
+    if (R >= 0)
+        R = Fill(Reply);
+    if (R >= 0)
+        R = sd_bus_send(nullptr, Reply, nullptr);
+    sd_bus_message_unref(Reply);
+    return R;
+}
+
+// Appends an array of ElementSignature whose elements Fill appends.
+template <class TFill>
+int AppendArray(sd_bus_message* Message, const char* ElementSignature, TFill Fill)
+{
+    int R = sd_bus_message_open_container(Message, 'a', ElementSignature);
+    if (R >= 0)
+        R = Fill(Message);
+    if (R >= 0)
+        R = sd_bus_message_close_container(Message);
+    return R;
+}
+
 // Each interface's vtable, and the find function that says which objects answer it.
 int FindAny(sd_bus*, const char* Path, const char*, void*, void** Found, sd_bus_error*);
 extern const sd_bus_vtable AccessibleTable[];
