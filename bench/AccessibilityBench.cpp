@@ -4,16 +4,15 @@
 // that listens for nothing, and with one that listens for every event (each change sent).
 #include <benchmark/benchmark.h>
 
-#include <sys/socket.h>
-
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <systemd/sd-bus.h>
-#include <systemd/sd-id128.h>
 
 #include "platform/accessibility/atspi/AtspiBackend.h"
+#include "platform/accessibility/atspi/PeerBuses.h"
 #include "platform/components/Application.h"
 #include "platform/components/Edit.h"
 #include "platform/display/headless/HeadlessDisplay.h"
@@ -45,18 +44,8 @@ struct TServedWindow : TShownWindow
 
     explicit TServedWindow(const std::vector<std::string>& Listeners)
     {
-        int Fds[2];
-        socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, Fds);
-        sd_id128_t Id;
-        sd_id128_randomize(&Id);
-        sd_bus_new(&Server);
-        sd_bus_set_fd(Server, Fds[0], Fds[0]);
-        sd_bus_set_server(Server, 1, Id);
-        sd_bus_set_anonymous(Server, 1);
-        sd_bus_start(Server);
-        sd_bus_new(&Client);
-        sd_bus_set_fd(Client, Fds[1], Fds[1]);
-        sd_bus_start(Client);
+        if (!OpenPeerBuses(Server, Client))
+            std::abort();
         Backend = std::make_unique<TAtspiBackend>(&Display, App.get());
         Backend->Attach(Server);
         Backend->SetKnownListeners(Listeners);

@@ -1,17 +1,17 @@
 // The AT-SPI back end's message handling under calls built from the fuzzer's bytes: any object
 // path, interface and member, with arguments of any types and values. Every call must be
 // answered (a return or an error) and none may crash. The tree is a small one of its own.
-#include <sys/socket.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <systemd/sd-bus.h>
-#include <systemd/sd-id128.h>
 
 #include "platform/accessibility/atspi/AtspiBackend.h"
+#include "platform/accessibility/atspi/PeerBuses.h"
 
 namespace
 {
@@ -88,18 +88,8 @@ struct TWorld
     {
         Spin.FValue = true;
         Label.FLabelFor = &Spin;
-        int Fds[2];
-        socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, Fds);
-        sd_id128_t Id;
-        sd_id128_randomize(&Id);
-        sd_bus_new(&Server);
-        sd_bus_set_fd(Server, Fds[0], Fds[0]);
-        sd_bus_set_server(Server, 1, Id);
-        sd_bus_set_anonymous(Server, 1);
-        sd_bus_start(Server);
-        sd_bus_new(&Client);
-        sd_bus_set_fd(Client, Fds[1], Fds[1]);
-        sd_bus_start(Client);
+        if (!OpenPeerBuses(Server, Client))
+            std::abort();
         Backend.Attach(Server);
         GAccNotifier = &Backend;
         for (const TAccessible* Node : {static_cast<const TAccessible*>(&Root), static_cast<const TAccessible*>(&Frame),

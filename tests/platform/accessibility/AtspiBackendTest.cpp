@@ -3,7 +3,6 @@
 // Calls a client may send that the back end must refuse (or answer harmlessly), never crash on.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -11,9 +10,9 @@
 #include <string>
 
 #include <systemd/sd-bus.h>
-#include <systemd/sd-id128.h>
 
 #include "platform/accessibility/atspi/AtspiBackend.h"
+#include "platform/accessibility/atspi/PeerBuses.h"
 #include "ui/MainWindowFixture.h"
 
 namespace
@@ -24,18 +23,7 @@ class AtspiBackend : public ::testing::Test
 protected:
     void SetUp() override
     {
-        int Fds[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, Fds), 0);
-        sd_id128_t Id;
-        ASSERT_GE(sd_id128_randomize(&Id), 0);
-        ASSERT_GE(sd_bus_new(&FServer), 0);
-        ASSERT_GE(sd_bus_set_fd(FServer, Fds[0], Fds[0]), 0);
-        ASSERT_GE(sd_bus_set_server(FServer, 1, Id), 0);
-        ASSERT_GE(sd_bus_set_anonymous(FServer, 1), 0);
-        ASSERT_GE(sd_bus_start(FServer), 0);
-        ASSERT_GE(sd_bus_new(&FClient), 0);
-        ASSERT_GE(sd_bus_set_fd(FClient, Fds[1], Fds[1]), 0);
-        ASSERT_GE(sd_bus_start(FClient), 0);
+        ASSERT_TRUE(OpenPeerBuses(FServer, FClient));
         ASSERT_TRUE(Backend.Attach(FServer));
         GAccNotifier = &Backend;
     }
