@@ -195,7 +195,9 @@ def run(program):
         tuvelka = session.spawn([program], stderr=subprocess.PIPE, text=True)
         pid = str(tuvelka.pid)
         session.check("listed", pid)
-        session.check("tree", pid)
+        # The component layer reports the version the program itself gives.
+        version = subprocess.run([program, "--version"], capture_output=True, text=True, check=True).stdout.split()[-1]
+        session.check("tree", pid, version)
         session.check("keys", pid)
         session.check("drive", pid)
 
@@ -293,6 +295,7 @@ def checks(phase, arguments):
     if phase == "tree":
         expect(app.getRoleName(), "application", "the application's role")
         expect(app.get_toolkit_name(), "Tuvelka", "the toolkit's name")
+        expect(app.get_toolkit_version(), arguments[1], "the toolkit's version")
         expect((frame.getRoleName(), frame.name), ("frame", "Painoindeksi"), "the window")
         expect(app.childCount, 1, "the application's children")
         assert "active" in states(frame), states(frame)

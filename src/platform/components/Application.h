@@ -85,7 +85,7 @@ public:
     int AccChildCount() const override;
     TAccessible* AccChild(int Index) const override;
     std::string AccToolkitName() const override { return "Tuvelka"; }
-    std::string AccToolkitVersion() const override { return "1.0"; }
+    std::string AccToolkitVersion() const override;
 
     // Shows the error box for an escaped exception; the loop goes on.
     void HandleException(const std::exception& Error);

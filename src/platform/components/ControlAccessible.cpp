@@ -112,6 +112,12 @@ TAccessible* TForm::AccParent() const
     return Application;
 }
 
+// The component layer is versioned with the program it is built into.
+std::string TApplication::AccToolkitVersion() const
+{
+    return TUVELKA_VERSION;
+}
+
 int TApplication::AccChildCount() const
 {
     int Count = 0;
