@@ -115,7 +115,7 @@ clean:
 # Wine in a prefix of that folder's own.
 WINBUILD ?= build-windows
 
-.PHONY: windows test-windows windows-zip
+.PHONY: windows test-windows windows-zip bench-windows
 
 windows:
 	@$(INSTALL_DEPS)
@@ -124,6 +124,12 @@ windows:
 
 test-windows: windows
 	ctest --test-dir $(WINBUILD) --output-on-failure -j $(JOBS)
+
+# The in-process benchmarks of the Windows build, run under Wine: the figures are Wine's on this
+# machine, with no goal (docs/BENCHMARKS-WINDOWS.md).
+bench-windows: windows
+	@status=0; bench/run-inprocess $(WINBUILD) || status=$$?; \
+	    tests/windows/wine-run $(abspath $(WINBUILD)) --cleanup; exit $$status
 
 # The program for Windows users: the exe (its debugging information stripped), the README as
 # text with CR LF line ends, and the licence once the tree has one.

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/graphics/DeviceContext.h"
-#include "platform/graphics/FontMatchCache.h"
 #include "platform/graphics/TextEncoding.h"
 
 namespace
@@ -53,25 +52,6 @@ void NewSizeOfAKnownFace(benchmark::State& State)
     }
 }
 
-// What a start pays before its first face: reading the match cache that the window's two
-// requests leave and checking everything its answers depend on (one stat() per file), warm.
-void MatchCacheLoadAndCheck(benchmark::State& State)
-{
-    GetFont({"MS Sans Serif", -11, 0});
-    GetFont({"Arial", FontHeightFromPoints(36, 96), 0});
-    const std::string Path = DefaultFontMatchCachePath();
-    for (auto _ : State)
-    {
-        TFontMatchCache Cache;
-        if (!Cache.Load(Path))
-        {
-            State.SkipWithError("the match cache does not hold");
-            break;
-        }
-        benchmark::DoNotOptimize(Cache.Find("Arial", 0));
-    }
-}
-
 // A name never seen: our substitution and one fontconfig match (fontconfig already
 // initialised), then the face from the cache.
 void FirstRequestOfAName(benchmark::State& State)
@@ -84,7 +64,6 @@ void FirstRequestOfAName(benchmark::State& State)
 
 BENCHMARK(GaugePaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(NewSizeOfAKnownFace)->Unit(benchmark::kMicrosecond)->Iterations(500);
-BENCHMARK(MatchCacheLoadAndCheck)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FirstRequestOfAName)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 }    // namespace
