@@ -13,6 +13,8 @@ namespace
 {
 
 constexpr wchar_t ClassName[] = L"TuvelkaWindow";
+// The application window: it owns the main window and carries the program's one taskbar button.
+constexpr wchar_t ApplicationClassName[] = L"TuvelkaApplication";
 
 // Deadlines this close are kept to the millisecond; further ones do with the system's tick.
 constexpr std::int64_t ShortDeadlineMs = 50;
@@ -54,11 +56,14 @@ struct TWin32Display::TState
 {
     HINSTANCE Instance = GetModuleHandleW(nullptr);
     HWND Window = nullptr;
+    HWND AppWindow = nullptr;
     int PixelsPerInch = 96;
     LARGE_INTEGER Frequency{};
     std::deque<TInputEvent> Queue;
     int ButtonsDown = 0;
     bool Minimized = false;
+    // Minimised as a whole: the application window iconic, the main window hidden.
+    bool AppMinimized = false;
     bool Shown = false;
     bool Centered = false;
     TWindowParams Params;
@@ -151,9 +156,86 @@ struct TWin32Display::TState
         FinePeriod = Fine;
     }
 
+    void PushKind(TEventKind Kind)
+    {
+        TInputEvent Event;
+        Event.Kind = Kind;
+        Push(Event);
+    }
+
+    // Minimising the main window minimises the program: the taskbar button goes down and the
+    // main window is hidden with it, so nothing of it stays on the screen.
+    void MinimizeApplication()
+    {
+        if (AppMinimized || AppWindow == nullptr)
+            return;
+        AppMinimized = true;
+        if (!Minimized)
+        {
+            Minimized = true;
+            PushKind(ekMinimized);
+        }
+        ::ShowWindow(Window, SW_HIDE);
+        ::ShowWindow(AppWindow, SW_MINIMIZE);
+    }
+
+    // The taskbar button restored: the main window comes back as it was, and active.
+    void RestoreApplication()
+    {
+        if (!AppMinimized)
+            return;
+        AppMinimized = false;
+        ::ShowWindow(Window, IsIconic(Window) ? SW_RESTORE : SW_SHOW);
+        SetForegroundWindow(Window);
+        if (Minimized)
+        {
+            Minimized = false;
+            PushKind(ekRestored);
+        }
+    }
+
+    // The window activation should reach instead of the application window: the main window,
+    // or the box it has open while it is disabled.
+    HWND ActivationTarget() const
+    {
+        if (Window == nullptr || AppMinimized || !IsWindowVisible(Window))
+            return nullptr;
+        if (IsWindowEnabled(Window))
+            return Window;
+        HWND Popup = GetLastActivePopup(Window);
+        return Popup != Window && IsWindowVisible(Popup) && IsWindowEnabled(Popup) ? Popup : nullptr;
+    }
+
+    void CreateApplicationWindow(const std::string& Title);
+
     static LRESULT CALLBACK Procedure(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
+    static LRESULT CALLBACK ApplicationProcedure(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
     LRESULT Handle(UINT Message, WPARAM WParam, LPARAM LParam);
+    LRESULT HandleApplication(UINT Message, WPARAM WParam, LPARAM LParam);
 };
+
+void TWin32Display::TState::CreateApplicationWindow(const std::string& Title)
+{
+    // Visible but of zero size at the centre of the screen: only its taskbar button shows.
+    const DWORD Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE;
+    const int X = GetSystemMetrics(SM_CXSCREEN) / 2;
+    const int Y = GetSystemMetrics(SM_CYSCREEN) / 2;
+    const std::wstring Text = Cp1252ToWide(Title);
+    HWND Created = CreateWindowExW(0, ApplicationClassName, Text.c_str(), Style, X, Y, 0, 0, nullptr, nullptr, Instance, this);
+    if (Created == nullptr)
+        throw EWin32DisplayError("cannot create the window");
+    AppWindow = Created;
+    const auto BigIcon = reinterpret_cast<LPARAM>(
+        LoadImageW(Instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED));
+    if (BigIcon != 0)
+        SendMessageW(AppWindow, WM_SETICON, ICON_BIG, BigIcon);
+    // A window of no size has nothing to maximise or size.
+    if (HMENU Menu = GetSystemMenu(AppWindow, FALSE))
+    {
+        DeleteMenu(Menu, SC_MAXIMIZE, MF_BYCOMMAND);
+        DeleteMenu(Menu, SC_SIZE, MF_BYCOMMAND);
+    }
+}
 
 LRESULT CALLBACK TWin32Display::TState::Procedure(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
 {
@@ -167,6 +249,52 @@ LRESULT CALLBACK TWin32Display::TState::Procedure(HWND Window, UINT Message, WPA
     if (State == nullptr || State->Window != Window)
         return DefWindowProcW(Window, Message, WParam, LParam);
     return State->Handle(Message, WParam, LParam);
+}
+
+LRESULT CALLBACK TWin32Display::TState::ApplicationProcedure(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
+{
+    if (Message == WM_NCCREATE)
+    {
+        auto* Create = reinterpret_cast<CREATESTRUCTW*>(LParam);
+        SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Create->lpCreateParams));
+        static_cast<TState*>(Create->lpCreateParams)->AppWindow = Window;
+    }
+    auto* State = reinterpret_cast<TState*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
+    if (State == nullptr || State->AppWindow != Window)
+        return DefWindowProcW(Window, Message, WParam, LParam);
+    return State->HandleApplication(Message, WParam, LParam);
+}
+
+LRESULT TWin32Display::TState::HandleApplication(UINT Message, WPARAM WParam, LPARAM LParam)
+{
+    switch (Message)
+    {
+    case WM_SIZE:
+        // Minimised or restored from the taskbar, however the taskbar asked.
+        if (WParam == SIZE_MINIMIZED)
+            MinimizeApplication();
+        else if (!IsIconic(AppWindow))
+            RestoreApplication();
+        return 0;
+    case WM_SETFOCUS:
+        // Activating the application window activates the main window.
+        if (HWND Target = ActivationTarget())
+            SetFocus(Target);
+        return 0;
+    case WM_CLOSE:
+        // Close on the taskbar button's menu closes the main form, as its own close button does.
+        if (Window != nullptr)
+            PushKind(ekClose);
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        if (WParam)
+            PushKind(ekQuit);
+        return 0;
+    default:
+        return DefWindowProcW(AppWindow, Message, WParam, LParam);
+    }
 }
 
 LRESULT TWin32Display::TState::Handle(UINT Message, WPARAM WParam, LPARAM LParam)
@@ -259,20 +387,26 @@ LRESULT TWin32Display::TState::Handle(UINT Message, WPARAM WParam, LPARAM LParam
         Push(Event);
         return 0;
     }
+    case WM_SYSCOMMAND:
+        if ((WParam & 0xFFF0) == SC_MINIMIZE && AppWindow != nullptr)
+        {
+            MinimizeApplication();
+            return 0;
+        }
+        return DefWindowProcW(Window, Message, WParam, LParam);
     case WM_SIZE:
-        if (WParam == SIZE_MINIMIZED && !Minimized)
+        if (WParam == SIZE_MINIMIZED && AppWindow != nullptr)
+            // Minimised by other means than the system command: the program goes down all the same.
+            MinimizeApplication();
+        else if (WParam == SIZE_MINIMIZED && !Minimized)
         {
             Minimized = true;
-            TInputEvent Event;
-            Event.Kind = ekMinimized;
-            Push(Event);
+            PushKind(ekMinimized);
         }
-        else if (WParam != SIZE_MINIMIZED && Minimized)
+        else if (WParam != SIZE_MINIMIZED && Minimized && !AppMinimized)
         {
             Minimized = false;
-            TInputEvent Event;
-            Event.Kind = ekRestored;
-            Push(Event);
+            PushKind(ekRestored);
         }
         return 0;
     case WM_CLOSE:
@@ -318,6 +452,11 @@ TWin32Display::TWin32Display() : FState(std::make_unique<TState>())
     Class.lpszClassName = ClassName;
     if (RegisterClassExW(&Class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         throw EWin32DisplayError("cannot register the window class");
+    Class.style = 0;
+    Class.lpfnWndProc = &TState::ApplicationProcedure;
+    Class.lpszClassName = ApplicationClassName;
+    if (RegisterClassExW(&Class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        throw EWin32DisplayError("cannot register the window class");
 }
 
 TWin32Display::~TWin32Display()
@@ -325,6 +464,7 @@ TWin32Display::~TWin32Display()
     DestroyWindow();
     FState->SetFinePeriod(false);
     UnregisterClassW(ClassName, FState->Instance);
+    UnregisterClassW(ApplicationClassName, FState->Instance);
 }
 
 int TWin32Display::PixelsPerInch() const
@@ -363,10 +503,17 @@ void TWin32Display::CreateWindow(const TWindowParams& Params)
         X = Work.left + (Work.right - Work.left - Width) / 2;
         Y = Work.top + (Work.bottom - Work.top - Height) / 2;
     }
+    // The taskbar shows the application's title; a window without one shows its caption there.
+    S.CreateApplicationWindow(Params.IconName.empty() ? Params.Caption : Params.IconName);
     const std::wstring Caption = Cp1252ToWide(Params.Caption);
-    HWND Window = CreateWindowExW(ExStyle, ClassName, Caption.c_str(), Style, X, Y, Width, Height, nullptr, nullptr, S.Instance, &S);
+    // Owned by the application window, so it has no taskbar button of its own.
+    HWND Window = CreateWindowExW(ExStyle, ClassName, Caption.c_str(), Style, X, Y, Width, Height, S.AppWindow, nullptr, S.Instance, &S);
     if (Window == nullptr)
+    {
+        // No taskbar button is left behind without its window.
+        DestroyWindow();
         throw EWin32DisplayError("cannot create the window");
+    }
     S.Window = Window;
     // The window created no events of ours before it is shown.
     S.Queue.clear();
@@ -391,6 +538,13 @@ void TWin32Display::DestroyWindow()
         S.Window = nullptr;
         ::DestroyWindow(Window);
     }
+    if (S.AppWindow != nullptr)
+    {
+        HWND AppWindow = S.AppWindow;
+        S.AppWindow = nullptr;
+        ::DestroyWindow(AppWindow);
+    }
+    S.Minimized = S.AppMinimized = false;
     S.ReleaseBitmap();
     S.Queue.clear();
     S.ButtonsDown = 0;
