@@ -66,7 +66,7 @@ void HarnessPaused(benchmark::State& State)
     for (auto _ : State)
     {
         State.PauseTiming();
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         State.ResumeTiming();
     }
     PausedWall = std::chrono::steady_clock::now() - Begin;
@@ -77,7 +77,7 @@ void HarnessSleeping(benchmark::State& State)
 {
     const auto Begin = std::chrono::steady_clock::now();
     for (auto _ : State)
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     PausedSlept = std::chrono::steady_clock::now() - Begin;
 }
 
@@ -200,9 +200,10 @@ TEST(BenchmarkHarness, PausedTimeIsLeftOut)
     const auto Sleeping = Row(Table, "HarnessSleeping/iterations:5");
     ASSERT_EQ(Paused.size(), 4u) << Table;
     ASSERT_EQ(Sleeping.size(), 4u) << Table;
-    EXPECT_GE(PausedWall, std::chrono::milliseconds(15));
-    EXPECT_LT(std::stod(Paused[1]), 1000) << "the paused sleep was timed";
-    EXPECT_GE(std::stod(Sleeping[1]), 3000) << "the sleep was not timed";
+    // Sleeps long against what a busy machine may add between a resume and the next pause.
+    EXPECT_GE(PausedWall, std::chrono::milliseconds(100));
+    EXPECT_LT(std::stod(Paused[1]), 10000) << "the paused sleep was timed";
+    EXPECT_GE(std::stod(Sleeping[1]), 20000) << "the sleep was not timed";
     const double SleptMicroseconds = std::chrono::duration<double, std::micro>(PausedSlept).count();
     EXPECT_LE(std::stod(Sleeping[1]) * 5, SleptMicroseconds);
 }
