@@ -188,6 +188,14 @@ public:
     bool AtEnd() const { return FNext >= FLines.size(); }
     std::string_view Peek() const { return FLines[FNext]; }
     std::string_view Next() { return FLines[FNext++]; }
+    // How many lines from the next one on begin with Prefix, one after another.
+    std::size_t RunOf(std::string_view Prefix) const
+    {
+        std::size_t I = FNext;
+        while (I < FLines.size() && FLines[I].starts_with(Prefix))
+            ++I;
+        return I - FNext;
+    }
     // The next line when it is a record of this kind.
     std::optional<TFields> Take(std::string_view Kind)
     {
@@ -213,6 +221,7 @@ constexpr std::size_t MaxLines = 2 * TFontMatchCache::MaxEntries + 64;
 std::optional<TLines> SplitLines(std::string_view Text)
 {
     std::vector<std::string_view> Lines;
+    Lines.reserve(std::min<std::size_t>(std::count(Text.begin(), Text.end(), '\n'), MaxLines + 1));
     while (!Text.empty())
     {
         const std::size_t End = Text.find('\n');
@@ -262,6 +271,9 @@ bool WrittenForThisProgram(TLines& Lines)
 std::optional<std::vector<std::pair<std::string, TFileState>>> ReadFileStates(TLines& Lines)
 {
     std::vector<std::pair<std::string, TFileState>> Recorded;
+    // Sized once: the records are kept for the whole run, and growing would leave the heap
+    // with the pages of every smaller copy.
+    Recorded.reserve(Lines.RunOf("file "));
     while (!Lines.AtEnd() && Lines.Peek().starts_with("file "))
     {
         const TFields F(Lines.Next());
@@ -469,14 +481,12 @@ bool TFontMatchCache::Parse(std::string_view Text, bool CheckFiles)
     std::optional<std::vector<std::pair<std::string, TFileState>>> Recorded = ReadFileStates(*Lines);
     if (!Recorded)
         return false;
-    std::vector<std::pair<std::string, TFileState>> Files;
-    for (auto& [FilePath, State] : *Recorded)
-    {
-        // The check itself: the file or directory is as it was when the answers were recorded.
-        if (CheckFiles && StateOf(FilePath) != State)
-            return false;
-        Files.emplace_back(std::move(FilePath), State);
-    }
+    // The check itself: every file or directory is as it was when the answers were recorded.
+    if (CheckFiles)
+        for (const auto& [FilePath, State] : *Recorded)
+            if (StateOf(FilePath) != State)
+                return false;
+    std::vector<std::pair<std::string, TFileState>>& Files = *Recorded;
     while (!Lines->AtEnd())
     {
         std::optional<TMatchLine> Line = ReadMatch(Lines->Next());

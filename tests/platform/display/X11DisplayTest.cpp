@@ -203,8 +203,15 @@ TEST_F(X11DisplayOpenboxTest, WindowCarriesItsPropertiesBeforeTheWmSeesIt)
     ASSERT_EQ(Icon.size(), 2 + 32 * 32 + 2 + 16 * 16u);
     EXPECT_EQ((std::vector<long>{Icon[0], Icon[1]}), (std::vector<long>{32, 32}));
     EXPECT_EQ((std::vector<long>{Icon[2 + 1024], Icon[3 + 1024]}), (std::vector<long>{16, 16}));
-    EXPECT_EQ(Icon[2], 0);    // the transparent corner
-    EXPECT_EQ(Icon[3] & 0xFFFFFFFFL, 0xFFC0C0C0L);    // Xlib sign-extends 32-bit items into longs
+    // Every pixel, as the property is sent in pieces: the transparent corner, then grey (Xlib
+    // sign-extends 32-bit items into longs).
+    for (const std::size_t Start : {std::size_t{2}, std::size_t{2 + 1024 + 2}})
+    {
+        const std::size_t Count = Start == 2 ? 1024 : 256;
+        EXPECT_EQ(Icon[Start], 0) << "image at " << Start;
+        for (std::size_t I = 1; I < Count; ++I)
+            ASSERT_EQ(Icon[Start + I] & 0xFFFFFFFFL, 0xFFC0C0C0L) << "pixel " << I << " of the image at " << Start;
+    }
 }
 
 TEST_F(X11DisplayOpenboxTest, FrameIsCentredAndTheClientShowsTheSurface)

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <unistd.h>
 
 #include "platform/graphics/TextEncoding.h"
@@ -21,21 +23,6 @@ TMotifHints MotifHintsFor(bool Minimizable, bool Resizable, bool Maximizable)
     if (Maximizable)
         Hints.Functions |= 16, Hints.Decorations |= 64;
     return Hints;
-}
-
-std::vector<long> IconLongs(const std::vector<TIconImage>& Icons)
-{
-    std::vector<long> Longs;
-    for (const TIconImage& Image : Icons)
-    {
-        if (Image.Width <= 0 || Image.Height <= 0
-            || Image.Pixels.size() != static_cast<std::size_t>(Image.Width) * Image.Height)
-            continue;
-        Longs.push_back(Image.Width);
-        Longs.push_back(Image.Height);
-        Longs.insert(Longs.end(), Image.Pixels.begin(), Image.Pixels.end());    // one pixel per long
-    }
-    return Longs;
 }
 
 void TProperties::SetTopLevel(Window Target, const TTopLevelProperties& Properties)
@@ -87,8 +74,8 @@ void TProperties::SetTopLevel(Window Target, const TTopLevelProperties& Properti
     SetAtoms(Target, FConnection[atWmProtocols], {FConnection[atWmDeleteWindow], FConnection[atNetWmPing]});
     if (Properties.TransientFor != 0)
         XSetTransientForHint(Dpy, Target, Properties.TransientFor);
-    if (!Properties.Icon.empty())
-        SetLongs(Target, FConnection[atNetWmIcon], XA_CARDINAL, Properties.Icon);
+    if (Properties.Icons)
+        SetIcon(Target, *Properties.Icons);
     if (Properties.HasMotifHints)
         SetLongs(Target, FConnection[atMotifWmHints], FConnection[atMotifWmHints],
                  {3, Properties.Motif.Functions, Properties.Motif.Decorations, 0, 0});
@@ -123,6 +110,39 @@ void TProperties::SetLongs(Window Target, Atom Property, Atom Type, const std::v
 {
     XChangeProperty(FConnection.Dpy(), Target, Property, Type, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(Values.data()), static_cast<int>(Values.size()));
+}
+
+// Sent in pieces through a small buffer: the whole property as longs would take twice the pixels'
+// size on the heap, for one request at start.
+void TProperties::SetIcon(Window Target, const std::vector<TIconImage>& Icons)
+{
+    std::array<long, 512> Buffer;
+    std::size_t Used = 0;
+    int Mode = PropModeReplace;
+    const auto Send = [&] {
+        XChangeProperty(FConnection.Dpy(), Target, FConnection[atNetWmIcon], XA_CARDINAL, 32, Mode,
+                        reinterpret_cast<const unsigned char*>(Buffer.data()), static_cast<int>(Used));
+        Mode = PropModeAppend;
+        Used = 0;
+    };
+    const auto Put = [&](long Value) {
+        if (Used == Buffer.size())
+            Send();
+        Buffer[Used++] = Value;
+    };
+    for (const TIconImage& Image : Icons)
+    {
+        if (Image.Width <= 0 || Image.Height <= 0
+            || Image.Pixels.size() != static_cast<std::size_t>(Image.Width) * Image.Height)
+            continue;
+        Put(Image.Width);
+        Put(Image.Height);
+        for (const std::uint32_t Pixel : Image.Pixels)
+            Put(Pixel);    // one pixel per long
+    }
+    // No well-formed image: no property, as before.
+    if (Used > 0)
+        Send();
 }
 
 void TProperties::SetAtoms(Window Target, Atom Property, const std::vector<Atom>& Values)

@@ -26,9 +26,6 @@ struct TMotifHints
 };
 TMotifHints MotifHintsFor(bool Minimizable, bool Resizable, bool Maximizable);
 
-// _NET_WM_ICON's longs for the images that are well formed: width, height, then one pixel per long.
-std::vector<long> IconLongs(const std::vector<TIconImage>& Icons);
-
 struct TTopLevelProperties
 {
     std::string Caption;     // Windows-1252
@@ -41,7 +38,8 @@ struct TTopLevelProperties
     Window Leader = 0;          // the window group and WM_CLIENT_LEADER: the main window
     Window TransientFor = 0;    // a dialog's owner
     Atom WindowType = 0;
-    std::vector<long> Icon;    // IconLongs, or empty
+    // _NET_WM_ICON: the images that are well formed, each as width, height, then one pixel per long.
+    const std::vector<TIconImage>* Icons = nullptr;
     bool HasMotifHints = false;
     TMotifHints Motif;
 };
@@ -63,6 +61,7 @@ public:
     void SetNormalHints(Window Target, TPoint Position, TSize Size, bool Fixed);
 
     void SetLongs(Window Target, Atom Property, Atom Type, const std::vector<long>& Values);
+    void SetIcon(Window Target, const std::vector<TIconImage>& Icons);
     void SetAtoms(Window Target, Atom Property, const std::vector<Atom>& Values);
     void SetBytes(Window Target, Atom Property, Atom Type, const std::string& Bytes);
     // Format-32 values of Property of the given type (AnyPropertyType for any); empty when absent.

@@ -248,6 +248,8 @@ void TX11Display::CreateWindow(const TWindowParams& Params)
         throw EDisplayError(std::string("display \"") + DisplayString(Connection.Dpy())
                             + "\" has no TrueColor visual of depth 16, 24 or 30");
     FParams = Params;
+    // The icon's pixels go to their property below and are not needed again.
+    FParams.Icons = {};
     const TSize Size{std::max(1, Params.ClientWidth), std::max(1, Params.ClientHeight)};
     const TRect& Monitor = Connection.Monitor();
     const TPoint Start = Params.CenterOnScreen ? TPoint{Monitor.Left, Monitor.Top} : Params.Position;
@@ -263,7 +265,7 @@ void TX11Display::CreateWindow(const TWindowParams& Params)
     Properties.FixedSize = !Params.Resizable;
     Properties.Leader = FWindow;
     Properties.WindowType = Connection[atNetWmWindowTypeNormal];
-    Properties.Icon = IconLongs(Params.Icons);
+    Properties.Icons = &Params.Icons;
     Properties.HasMotifHints = !Params.Maximizable || !Params.Resizable || !Params.Minimizable;
     Properties.Motif = MotifHintsFor(Params.Minimizable, Params.Resizable, Params.Maximizable);
     FProperties->SetTopLevel(FWindow, Properties);
