@@ -205,7 +205,8 @@ TEST(BenchmarkHarness, PausedTimeIsLeftOut)
     EXPECT_LT(std::stod(Paused[1]), 10000) << "the paused sleep was timed";
     EXPECT_GE(std::stod(Sleeping[1]), 20000) << "the sleep was not timed";
     const double SleptMicroseconds = std::chrono::duration<double, std::micro>(PausedSlept).count();
-    EXPECT_LE(std::stod(Sleeping[1]) * 5, SleptMicroseconds);
+    // The table rounds to the microsecond: half of one per iteration either way.
+    EXPECT_LE(std::stod(Sleeping[1]) * 5, SleptMicroseconds + 5 * 0.5);
 }
 
 TEST(BenchmarkHarness, TheFilterSelectsInstancesByTheirFullNames)
