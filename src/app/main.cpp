@@ -12,6 +12,7 @@
 #include "platform/accessibility/AccessibilityBridge.h"
 #include "platform/components/Application.h"
 #include "platform/display/OpenDisplay.h"
+#include "platform/graphics/Font.h"
 #include "platform/resources/IconFile.h"
 #include "platform/resources/Resources.h"
 #include "platform/runtime/FloatingPoint.h"
@@ -114,6 +115,8 @@ int main(int ArgumentCount, char** Arguments)
         return Code;
 
     InitFloatingPoint();
+    // Before the display: a first run's fontconfig then initialises while the display opens.
+    PrepareFonts();
 
     std::unique_ptr<TDisplay> Display;
     const char* Where = "start-up";

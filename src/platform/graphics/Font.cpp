@@ -1,5 +1,7 @@
 #include "platform/graphics/Font.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <exception>
@@ -251,6 +253,16 @@ std::shared_ptr<const TFontFace> GetFont(const TFontRequest& Request)
         throw std::runtime_error("no scalable outline font is installed (fontconfig found none for \"" + Request.Name + "\" nor for sans-serif)");
     C.ByRequest.emplace(RequestKey, Face);
     return Face;
+}
+
+void PrepareFonts()
+{
+    // Only a missing file is looked for here: reading and checking a present one before the
+    // display opens measured slower for a warm start than doing it at the first request.
+    const std::string Path = DefaultFontMatchCachePath();
+    struct stat State{};
+    if (Path.empty() || stat(Path.c_str(), &State) != 0)
+        InitialiseFontconfigInBackground();
 }
 
 bool FontCachesPending()

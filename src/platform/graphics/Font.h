@@ -87,6 +87,12 @@ TTextExtent MeasureText(const TFontFace& Face, std::string_view Text);
 // The process-wide cache of faces. Cheap to call with a request seen before.
 std::shared_ptr<const TFontFace> GetFont(const TFontRequest& Request);
 
+// Call once at start, before the display is opened: when there is no match cache (a first run),
+// fontconfig is loaded here and initialised on a thread of its own while the display opens, and
+// the first request waits for it there. A start with a cache file only looks it up; the first
+// request reads and checks it as before, and asks fontconfig itself when it does not hold.
+void PrepareFonts();
+
 // Whether this process learned answers or loaded faces that the caches do not hold yet.
 bool FontCachesPending();
 // Writes what FontCachesPending says is missing: the match cache, and each face loaded through

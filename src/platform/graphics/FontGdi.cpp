@@ -268,6 +268,11 @@ bool FreeTypeLoaded()
     return false;
 }
 
+// GDI's fonts need no initialising of their own.
+void PrepareFonts()
+{
+}
+
 // GDI keeps no caches of ours: nothing to write after the first frame.
 bool FontCachesPending()
 {

@@ -1,5 +1,8 @@
 #include "platform/graphics/FontMatching.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -7,6 +10,8 @@
 #include <ctime>
 #include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/graphics/FontLibraries.h"
@@ -70,13 +75,19 @@ const TFontconfigLibrary& InitialisedFontconfig()
     return Fc;
 }
 
-// Asks fontconfig for Family with the style; only scalable outline faces count. With
-// RequireExact the matched face must carry the family name itself, not a substitute.
-std::optional<TFontMatch> MatchFamily(const TFontconfigLibrary& Fc, const std::string& Family, TFontStyles Style, bool RequireExact)
+}    // namespace
+
+// Asks fontconfig for Family with the style; only scalable outline faces count.
+TFontMatcher::TFamilyAnswer TFontMatcher::AskFontconfig(const std::string& Family, TFontStyles Style)
 {
+    const auto Key = std::make_pair(Family, Style);
+    if (const auto Known = FAsked.find(Key); Known != FAsked.end())
+        return Known->second;
+    const TFontconfigLibrary& Fc = InitialisedFontconfig();
+    TFamilyAnswer Answer;
     FcPattern* Pattern = Fc.PatternCreate();
     if (!Pattern)
-        return std::nullopt;
+        return Answer;
     Fc.PatternAddString(Pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(Family.c_str()));
     Fc.PatternAddInteger(Pattern, FC_WEIGHT, (Style & fsBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     Fc.PatternAddInteger(Pattern, FC_SLANT, (Style & fsItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
@@ -88,9 +99,8 @@ std::optional<TFontMatch> MatchFamily(const TFontconfigLibrary& Fc, const std::s
     FcPattern* Font = Fc.FontMatch(nullptr, Pattern, &Result);
     Fc.PatternDestroy(Pattern);
     if (!Font)
-        return std::nullopt;
+        return FAsked.emplace(Key, Answer).first->second;
 
-    std::optional<TFontMatch> Match;
     FcChar8* File = nullptr;
     FcBool Scalable = FcFalse;
     FcBool Outline = FcFalse;
@@ -99,7 +109,6 @@ std::optional<TFontMatch> MatchFamily(const TFontconfigLibrary& Fc, const std::s
                         Fc.PatternGetBool(Font, FC_OUTLINE, 0, &Outline) == FcResultMatch && Outline;
     if (Usable)
     {
-        bool Exact = false;
         FcChar8* FamilyValue = nullptr;
         std::string FirstFamily;
         for (int I = 0; Fc.PatternGetString(Font, FC_FAMILY, I, &FamilyValue) == FcResultMatch; ++I)
@@ -108,52 +117,51 @@ std::optional<TFontMatch> MatchFamily(const TFontconfigLibrary& Fc, const std::s
             if (I == 0)
                 FirstFamily = Name;
             if (EqualsIgnoreCase(Name, Family))
-                Exact = true;
+                Answer.CarriesName = true;
         }
-        if (Exact || !RequireExact)
+        TFontMatch& Match = Answer.Match.emplace();
+        Match.FilePath = reinterpret_cast<const char*>(File);
+        int Index = 0;
+        if (Fc.PatternGetInteger(Font, FC_INDEX, 0, &Index) == FcResultMatch)
+            Match.Index = Index;
+        Match.FamilyName = FirstFamily;
+        Match.MatchedName = Family;
+        FcBool Embolden = FcFalse;
+        if (Fc.PatternGetBool(Font, FC_EMBOLDEN, 0, &Embolden) == FcResultMatch)
+            Match.Embolden = Embolden;
+        FcMatrix* Matrix = nullptr;
+        if (Fc.PatternGetMatrix(Font, FC_MATRIX, 0, &Matrix) == FcResultMatch && Matrix)
         {
-            Match.emplace();
-            Match->FilePath = reinterpret_cast<const char*>(File);
-            int Index = 0;
-            if (Fc.PatternGetInteger(Font, FC_INDEX, 0, &Index) == FcResultMatch)
-                Match->Index = Index;
-            Match->FamilyName = FirstFamily;
-            Match->MatchedName = Family;
-            FcBool Embolden = FcFalse;
-            if (Fc.PatternGetBool(Font, FC_EMBOLDEN, 0, &Embolden) == FcResultMatch)
-                Match->Embolden = Embolden;
-            FcMatrix* Matrix = nullptr;
-            if (Fc.PatternGetMatrix(Font, FC_MATRIX, 0, &Matrix) == FcResultMatch && Matrix)
-            {
-                const auto Fixed = [](double V) { return static_cast<FT_Fixed>(RoundHalfAway(V * 65536.0)); };
-                Match->Matrix = {Fixed(Matrix->xx), Fixed(Matrix->xy), Fixed(Matrix->yx), Fixed(Matrix->yy)};
-            }
+            const auto Fixed = [](double V) { return static_cast<FT_Fixed>(RoundHalfAway(V * 65536.0)); };
+            Match.Matrix = {Fixed(Matrix->xx), Fixed(Matrix->xy), Fixed(Matrix->yx), Fixed(Matrix->yy)};
         }
     }
     Fc.PatternDestroy(Font);
-    return Match;
+    return FAsked.emplace(Key, Answer).first->second;
 }
 
 // All of the matching in one place: our substitution chain first (each step taken only while
 // the name is not installed under its own name), fontconfig for the last name, and the best
 // sans face when that yields nothing usable.
-std::optional<TFontMatch> ResolveFace(const std::string& Name, TFontStyles Style)
+std::optional<TFontMatch> TFontMatcher::ResolveFace(const std::string& Name, TFontStyles Style)
 {
-    const TFontconfigLibrary& Fc = InitialisedFontconfig();
     std::string Current = Name.empty() ? std::string("sans-serif") : Name;
     for (std::size_t Step = 0; Step <= Substitutes.size(); ++Step)
     {
         const std::optional<std::string_view> Next = SubstituteFor(Current);
         if (!Next)
             break;
-        if (std::optional<TFontMatch> Exact = MatchFamily(Fc, Current, Style, true))
-            return Exact;
+        if (const TFamilyAnswer Exact = AskFontconfig(Current, Style); Exact.CarriesName)
+            return Exact.Match;
         Current = std::string(*Next);
     }
-    if (std::optional<TFontMatch> Match = MatchFamily(Fc, Current, Style, false))
+    if (std::optional<TFontMatch> Match = AskFontconfig(Current, Style).Match)
         return Match;
-    return MatchFamily(Fc, "sans-serif", Style, false);
+    return AskFontconfig("sans-serif", Style).Match;
 }
+
+namespace
+{
 
 bool IsAbsolute(const char* Path)
 {
@@ -197,6 +205,46 @@ std::vector<std::string> FontconfigDependencies(const TFontconfigLibrary& Fc)
 }
 
 }    // namespace
+
+void InitialiseFontconfigInBackground()
+{
+    // The loading stays here: mapping and relocating the libraries on the thread, alongside the
+    // caller's own start-up work, measured slower than loading them first.
+    try
+    {
+        Fontconfig();
+    }
+    catch (const std::exception&)
+    {
+        return;    // left to the request that needs fontconfig: it tries again and reports why
+    }
+    // Every signal stays with the threads that were there: the thread inherits a full mask.
+    sigset_t All;
+    sigset_t Before;
+    sigfillset(&All);
+    if (pthread_sigmask(SIG_SETMASK, &All, &Before) != 0)
+        return;
+    try
+    {
+        // Detached: nothing it touches is ever destroyed (the loader's state and fontconfig's
+        // configuration stay for the process), so a process that ends early may end it anywhere.
+        std::thread([] {
+            try
+            {
+                InitialisedFontconfig();
+            }
+            catch (const std::exception&)
+            {
+                // Left to the request that needs fontconfig: it tries again and reports why.
+            }
+        }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: the first request initialises fontconfig itself.
+    }
+    pthread_sigmask(SIG_SETMASK, &Before, nullptr);
+}
 
 bool FontconfigInitialised()
 {

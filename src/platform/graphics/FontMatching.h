@@ -7,8 +7,10 @@
 //
 // Internal to the graphics folder (it brings fontconfig's and FreeType's headers); used under
 // the face cache's lock.
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/graphics/Font.h"
 #include "platform/graphics/FontMatchCache.h"
@@ -28,10 +30,29 @@ public:
     void SaveCache();
 
 private:
+    // What fontconfig gave for one family and style: the usable face, if any, and whether it
+    // carries the family's own name.
+    struct TFamilyAnswer
+    {
+        std::optional<TFontMatch> Match;
+        bool CarriesName = false;
+    };
     void OpenCache();
+    // fontconfig's answer for the family, asked once per process: its configuration does not
+    // change while the process runs, and a classic name's chain often ends on a name that is
+    // also asked for in its own right ("MS Sans Serif" ends on Arial).
+    TFamilyAnswer AskFontconfig(const std::string& Family, TFontStyles Style);
+    std::optional<TFontMatch> ResolveFace(const std::string& Name, TFontStyles Style);
 
     bool FCacheOpened = false;
     std::string FCachePath;
     TFontMatchCache FCache;
     bool FUnsaved = false;
+    std::map<std::pair<std::string, TFontStyles>, TFamilyAnswer> FAsked;
 };
+
+// Loads fontconfig and initialises it on a thread of its own, returning once the library is
+// loaded: the first request that needs fontconfig waits for that thread's work or, when the
+// thread has not begun yet, does it itself. A failure is left to that request, which tries
+// again and reports it.
+void InitialiseFontconfigInBackground();

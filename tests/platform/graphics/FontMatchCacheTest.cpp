@@ -117,6 +117,51 @@ TEST_F(FontMatchCacheStart, ChangedConfigurationAsksFontconfigAgain)
     }
 }
 
+// As the program starts: fontconfig initialised on a thread of its own while there is no cache
+// file, and a start with one, holding or not, going as it did.
+TEST_F(FontMatchCacheStart, PreparedStartsGiveTheSameFaces)
+{
+    UseOwnConfiguration();
+    const TProbeRun Expected = Reference();
+    ASSERT_EQ(Expected.ExitCode, 0);
+    const auto Prepared = [](std::vector<std::string> Options) {
+        Options.push_back("--prepare");
+        Options.insert(Options.end(), WindowFaces.begin(), WindowFaces.end());
+        return Options;
+    };
+    struct TCase
+    {
+        const char* Name;
+        std::function<void()> Change;
+        bool Fontconfig;
+    };
+    const TCase Cases[] = {
+        {"first run", [] {}, true},
+        {"cache holds", [] {}, false},
+        {"configuration edited", [&] { Touch(Dir + "/fonts.conf"); }, true},
+        {"cache cut short", [&] { WriteFile(CachePath, "tuvelka-fontmatch 2\n"); }, true},
+    };
+    for (const TCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        Case.Change();
+        const TProbeRun Run = RunProbe(Env, Prepared({}));
+        EXPECT_EQ(Run.ExitCode, 0) << Run.Errors;
+        EXPECT_EQ(Run.Fontconfig, Case.Fontconfig);
+        EXPECT_EQ(Run.Faces, Expected.Faces);
+        if (!Case.Fontconfig)
+        {
+            EXPECT_EQ(Run.Mapped, "-") << "a start that needs no fontconfig loaded it";
+        }
+    }
+
+    // A fontconfig that cannot be loaded is reported by the request that needs it.
+    const TProbeRun Missing = RunProbe({{"XDG_CACHE_HOME", std::nullopt}, {"HOME", ""}},
+                                       Prepared({"--fontconfig-soname", "libtuvelka-missing.so.1"}));
+    EXPECT_EQ(Missing.ExitCode, 1);
+    EXPECT_TRUE(Missing.Errors.starts_with("cannot load libtuvelka-missing.so.1 (")) << Missing.Errors;
+}
+
 TEST_F(FontMatchCacheStart, FontconfigCacheRebuiltWithOtherContentsIsNoticed)
 {
     // fontconfig with a cache folder of the test's own, which fc-cache then rebuilds under a scan

@@ -7,7 +7,8 @@
 //   mapped <library,library...> or -
 //   <family>|<file>|<cell height>|<advance of '0'>|<hash>
 // Options before the pairs: --fontconfig-soname NAME and --freetype-soname NAME point the
-// loader elsewhere; --truncate-glyph-cache empties the glyph cache file in place once the faces
+// loader elsewhere; --prepare calls PrepareFonts first, as the program does at start;
+// --truncate-glyph-cache empties the glyph cache file in place once the faces
 // are loaded and before any glyph is read.
 #include <unistd.h>
 
@@ -90,11 +91,14 @@ int main(int argc, char** argv)
         std::string FreeTypeSoname = "libfreetype.so.6";
         bool TruncateGlyphCache = false;
         bool Save = true;
+        bool Prepare = false;
         for (; I < argc && std::string_view(argv[I]).starts_with("--"); ++I)
         {
             const std::string_view Option = argv[I];
             if (Option == "--truncate-glyph-cache")
                 TruncateGlyphCache = true;
+            else if (Option == "--prepare")
+                Prepare = true;
             else if (Option == "--no-save")
                 Save = false;
             else if (Option == "--fontconfig-soname" && I + 1 < argc)
@@ -108,6 +112,8 @@ int main(int argc, char** argv)
             }
         }
         SetFontLibrarySonames(FontconfigSoname, FreeTypeSoname);
+        if (Prepare)
+            PrepareFonts();
 
         std::vector<std::shared_ptr<const TFontFace>> Faces;
         for (; I + 1 < argc; I += 2)
