@@ -245,19 +245,6 @@ std::shared_ptr<const TFontFace> GetFont(const TFontRequest& Request)
     return Face;
 }
 
-// Nothing is taken on trust: GDI answers every request itself.
-void TrustFontMatchesUntilChecked() {}
-
-bool CheckTrustedFontMatches()
-{
-    return true;
-}
-
-unsigned FontGeneration()
-{
-    return 0;
-}
-
 bool FontconfigInitialised()
 {
     return false;
