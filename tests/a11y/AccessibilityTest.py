@@ -75,7 +75,9 @@ class Session:
             self.env["DISPLAY"] = ":" + display.readline().strip()
 
     def start_buses(self):
-        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
+        # Its socket in the session's folder: the session configuration's /tmp would keep it after the kill.
+        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1",
+                          "--address=unix:dir=" + self.env["XDG_RUNTIME_DIR"]], stdout=subprocess.PIPE,
                          stderr=subprocess.DEVNULL, text=True)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
 
