@@ -208,8 +208,10 @@ struct TWin32Display::TState
 
     void CreateApplicationWindow(const std::string& Title);
 
+    // The window procedure of one of the two windows: the state comes with WM_NCCREATE, and the
+    // messages of that window go to its handler.
+    template <HWND TState::*Slot, LRESULT (TState::*Handler)(UINT, WPARAM, LPARAM)>
     static LRESULT CALLBACK Procedure(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
-    static LRESULT CALLBACK ApplicationProcedure(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
     LRESULT Handle(UINT Message, WPARAM WParam, LPARAM LParam);
     LRESULT HandleApplication(UINT Message, WPARAM WParam, LPARAM LParam);
 };
@@ -237,32 +239,19 @@ void TWin32Display::TState::CreateApplicationWindow(const std::string& Title)
     }
 }
 
+template <HWND TWin32Display::TState::*Slot, LRESULT (TWin32Display::TState::*Handler)(UINT, WPARAM, LPARAM)>
 LRESULT CALLBACK TWin32Display::TState::Procedure(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
 {
     if (Message == WM_NCCREATE)
     {
         auto* Create = reinterpret_cast<CREATESTRUCTW*>(LParam);
         SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Create->lpCreateParams));
-        static_cast<TState*>(Create->lpCreateParams)->Window = Window;
+        static_cast<TState*>(Create->lpCreateParams)->*Slot = Window;
     }
     auto* State = reinterpret_cast<TState*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
-    if (State == nullptr || State->Window != Window)
+    if (State == nullptr || State->*Slot != Window)
         return DefWindowProcW(Window, Message, WParam, LParam);
-    return State->Handle(Message, WParam, LParam);
-}
-
-LRESULT CALLBACK TWin32Display::TState::ApplicationProcedure(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
-{
-    if (Message == WM_NCCREATE)
-    {
-        auto* Create = reinterpret_cast<CREATESTRUCTW*>(LParam);
-        SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Create->lpCreateParams));
-        static_cast<TState*>(Create->lpCreateParams)->AppWindow = Window;
-    }
-    auto* State = reinterpret_cast<TState*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
-    if (State == nullptr || State->AppWindow != Window)
-        return DefWindowProcW(Window, Message, WParam, LParam);
-    return State->HandleApplication(Message, WParam, LParam);
+    return (State->*Handler)(Message, WParam, LParam);
 }
 
 LRESULT TWin32Display::TState::HandleApplication(UINT Message, WPARAM WParam, LPARAM LParam)
@@ -444,7 +433,7 @@ TWin32Display::TWin32Display() : FState(std::make_unique<TState>())
     WNDCLASSEXW Class{};
     Class.cbSize = sizeof(Class);
     Class.style = CS_DBLCLKS;
-    Class.lpfnWndProc = &TState::Procedure;
+    Class.lpfnWndProc = &TState::Procedure<&TState::Window, &TState::Handle>;
     Class.hInstance = FState->Instance;
     Class.hIcon = static_cast<HICON>(LoadImageW(FState->Instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
     Class.hIconSm = static_cast<HICON>(LoadImageW(FState->Instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
@@ -453,7 +442,7 @@ TWin32Display::TWin32Display() : FState(std::make_unique<TState>())
     if (RegisterClassExW(&Class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         throw EWin32DisplayError("cannot register the window class");
     Class.style = 0;
-    Class.lpfnWndProc = &TState::ApplicationProcedure;
+    Class.lpfnWndProc = &TState::Procedure<&TState::AppWindow, &TState::HandleApplication>;
     Class.lpszClassName = ApplicationClassName;
     if (RegisterClassExW(&Class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         throw EWin32DisplayError("cannot register the window class");
