@@ -4,7 +4,8 @@
 // messages, the clipboard as CF_UNICODETEXT, the message box as the system's. The loop waits in
 // MsgWaitForMultipleObjectsEx with deadlines on the performance counter.
 //
-// windows.h stays in the .cpp files: everything that names a Win32 type lives in TState there.
+// windows.h stays out of this header: everything that names a Win32 type lives in TState, in the
+// folder's own Win32DisplayState.h.
 #include <memory>
 #include <stdexcept>
 
