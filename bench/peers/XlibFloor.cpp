@@ -4,6 +4,12 @@
 // the gauge, the slider with its ticks and the status bar. A press on a spin box's arrow steps
 // its value and redraws the number, the gauge and, when the class changes, the status text, so
 // the click latency has a floor too. No pressed looks, no focus, no slider dragging.
+//
+// Built with FLOOR_FONTCONFIG (peer-xlib-fontconfig) it is the floor of a first run instead: before
+// mapping it waits for fontconfig's initialisation and the matches of the two families the
+// program's form names, which a start with no cache of its own cannot draw its texts without. They
+// run on a thread of their own while the display opens and the window is made, the most overlap a
+// program can have; the window is then drawn as above, in the server's fonts.
 #include "PeerModel.h"
 
 #include <X11/Xlib.h>
@@ -11,6 +17,12 @@
 
 #include <cstdio>
 #include <cstring>
+
+#ifdef FLOOR_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
+#endif
 
 namespace
 {
@@ -195,12 +207,37 @@ struct TFloor
 
 } // namespace
 
+#ifdef FLOOR_FONTCONFIG
+// What the program asks fontconfig before its first frame when nothing is cached.
+void InitialiseFontconfig()
+{
+    FcInit();
+    for (const char* Family : {"MS Sans Serif", "Arial"})
+    {
+        FcPattern* Pattern = FcPatternCreate();
+        FcPatternAddString(Pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(Family));
+        FcConfigSubstitute(nullptr, Pattern, FcMatchPattern);
+        FcDefaultSubstitute(Pattern);
+        FcResult Result = FcResultNoMatch;
+        if (FcPattern* Match = FcFontMatch(nullptr, Pattern, &Result))
+            FcPatternDestroy(Match);
+        FcPatternDestroy(Pattern);
+    }
+}
+#endif
+
 int main()
 {
+#ifdef FLOOR_FONTCONFIG
+    std::thread Fontconfig(InitialiseFontconfig);
+#endif
     Display* Dpy = XOpenDisplay(nullptr);
     if (!Dpy)
     {
         std::fprintf(stderr, "xlib-floor: cannot open the display\n");
+#ifdef FLOOR_FONTCONFIG
+        Fontconfig.join();
+#endif
         return 1;
     }
     const int Screen = DefaultScreen(Dpy);
@@ -219,6 +256,9 @@ int main()
     XSetWMProtocols(Dpy, Win, &DeleteWindow, 1);
     XSelectInput(Dpy, Win, ExposureMask | ButtonPressMask);
     TFloor Floor{Dpy, Win, XCreateGC(Dpy, Win, 0, nullptr)};
+#ifdef FLOOR_FONTCONFIG
+    Fontconfig.join();
+#endif
     XMapWindow(Dpy, Win);
 
     for (bool Running = true; Running;)
