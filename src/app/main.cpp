@@ -5,6 +5,7 @@
 // display is opened, so they work without one.
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,7 +50,8 @@ std::vector<TIconImage> LoadMainIcon()
         if (const auto Bytes = FindResource(Name))
         {
             std::vector<TIconImage> More = DecodeIco(*Bytes);
-            Images.insert(Images.end(), More.begin(), More.end());
+            // Moved, not copied: the three images hold 14 KiB of pixels.
+            Images.insert(Images.end(), std::make_move_iterator(More.begin()), std::make_move_iterator(More.end()));
         }
     }
     return Images;

@@ -8,7 +8,8 @@
 //     R.String("Caption", &TLabel::SetCaption);
 //     R.Enum<TAlignment>("Alignment", {{"taLeftJustify", taLeftJustify}, ...}, &TLabel::SetAlignment);
 // A setter is anything std::invoke can call with (T&, value): a member function pointer of T
-// or of a base, or a lambda. Properties of the parent class are found through it.
+// or of a base, or a lambda. Properties of the parent class are found through it. Property
+// names, identifiers and target class names are string literals: the tables keep views of them.
 //
 // Each class registers itself and its properties in its own source file, through a function that
 // ClassRegistry() calls on first use (declared at the end).
@@ -39,26 +40,29 @@ enum TPropertyKind
     pkCollection,    // < item ... end >, at most MaxItems items
 };
 
+// A value on its way to a property's setter: the field its kind uses is set.
+struct TPropertyValue
+{
+    std::int64_t Number = 0;              // integer, boolean, enum, set, colour; a collection's item count
+    const std::string* Text = nullptr;    // string
+    TComponent* Component = nullptr;      // component: the resolved one
+    const std::any* Event = nullptr;      // event: a std::function of the event's signature
+};
+
+// Built once for every property of every class, so it is kept small: the names are views of the
+// registrations' string literals, and one setter serves every kind.
 struct TPropertyInfo
 {
-    std::string Name;    // may be dotted: "Font.Name"
+    std::string_view Name;    // may be dotted: "Font.Name"
     TPropertyKind Kind = pkInteger;
     std::int64_t Min = std::numeric_limits<std::int32_t>::min();
     std::int64_t Max = std::numeric_limits<std::int32_t>::max();
-    std::vector<std::pair<std::string, std::int64_t>> Identifiers;    // pkEnum, pkSet
-    std::string ComponentClass;    // pkComponent: the class the target must be, for messages
-    std::function<bool(TComponent*)> AcceptsComponent;    // pkComponent
-    std::type_index EventSignature = typeid(void);         // pkEvent: e.g. void(TObject*)
-    int MaxItems = 0;                                      // pkCollection
-
-    // One of these is set, by kind: integer, enum, set, colour and boolean values pass as a
-    // number; strings as text; components as the resolved component; events as a
-    // std::function of the event's signature wrapped in std::any.
-    std::function<void(TComponent&, std::int64_t)> SetNumber;
-    std::function<void(TComponent&, const std::string&)> SetText;
-    std::function<void(TComponent&, TComponent*)> SetComponent;
-    std::function<void(TComponent&, const std::any&)> SetEvent;
-    std::function<void(TComponent&, int)> SetCollection;    // the number of items
+    std::vector<std::pair<std::string_view, std::int64_t>> Identifiers;    // pkEnum, pkSet
+    std::string_view ComponentClass;             // pkComponent: the class the target must be, for messages
+    bool (*AcceptsComponent)(TComponent*) = nullptr;    // pkComponent
+    std::type_index EventSignature = typeid(void);      // pkEvent: e.g. void(TObject*)
+    int MaxItems = 0;                                   // pkCollection
+    std::function<void(TComponent&, const TPropertyValue&)> Set;
 };
 
 class TClassInfo
@@ -83,88 +87,90 @@ public:
     explicit TClassRegistration(TClassInfo& Info) : FInfo(Info) {}
 
     template <class F>
-    TClassRegistration& Integer(std::string Name, F Setter, std::int64_t Min = std::numeric_limits<std::int32_t>::min(),
+    TClassRegistration& Integer(std::string_view Name, F Setter, std::int64_t Min = std::numeric_limits<std::int32_t>::min(),
                                 std::int64_t Max = std::numeric_limits<std::int32_t>::max())
     {
-        TPropertyInfo& P = Add(std::move(Name), pkInteger);
+        TPropertyInfo& P = Add(Name, pkInteger);
         P.Min = Min;
         P.Max = Max;
-        P.SetNumber = [Setter](TComponent& C, std::int64_t V) { std::invoke(Setter, static_cast<T&>(C), static_cast<int>(V)); };
+        P.Set = [Setter](TComponent& C, const TPropertyValue& V) { std::invoke(Setter, static_cast<T&>(C), static_cast<int>(V.Number)); };
         return *this;
     }
     template <class F>
-    TClassRegistration& String(std::string Name, F Setter)
+    TClassRegistration& String(std::string_view Name, F Setter)
     {
-        Add(std::move(Name), pkString).SetText = [Setter](TComponent& C, const std::string& V) { std::invoke(Setter, static_cast<T&>(C), V); };
+        Add(Name, pkString).Set = [Setter](TComponent& C, const TPropertyValue& V) { std::invoke(Setter, static_cast<T&>(C), *V.Text); };
         return *this;
     }
     template <class F>
-    TClassRegistration& Boolean(std::string Name, F Setter)
+    TClassRegistration& Boolean(std::string_view Name, F Setter)
     {
-        Add(std::move(Name), pkBoolean).SetNumber = [Setter](TComponent& C, std::int64_t V) { std::invoke(Setter, static_cast<T&>(C), V != 0); };
+        Add(Name, pkBoolean).Set = [Setter](TComponent& C, const TPropertyValue& V) { std::invoke(Setter, static_cast<T&>(C), V.Number != 0); };
         return *this;
     }
     template <class E, class F>
-    TClassRegistration& Enum(std::string Name, std::initializer_list<std::pair<const char*, E>> Values, F Setter)
+    TClassRegistration& Enum(std::string_view Name, std::initializer_list<std::pair<const char*, E>> Values, F Setter)
     {
-        TPropertyInfo& P = Add(std::move(Name), pkEnum);
+        TPropertyInfo& P = Add(Name, pkEnum);
+        P.Identifiers.reserve(Values.size());
         for (const auto& [Identifier, Value] : Values)
             P.Identifiers.emplace_back(Identifier, static_cast<std::int64_t>(Value));
-        P.SetNumber = [Setter](TComponent& C, std::int64_t V) { std::invoke(Setter, static_cast<T&>(C), static_cast<E>(V)); };
+        P.Set = [Setter](TComponent& C, const TPropertyValue& V) { std::invoke(Setter, static_cast<T&>(C), static_cast<E>(V.Number)); };
         return *this;
     }
     // Members' values are bit masks; the setter gets them or-ed, as TSet (an unsigned type).
     template <class TSet, class F>
-    TClassRegistration& Set(std::string Name, std::initializer_list<std::pair<const char*, std::int64_t>> Members, F Setter)
+    TClassRegistration& Set(std::string_view Name, std::initializer_list<std::pair<const char*, std::int64_t>> Members, F Setter)
     {
-        TPropertyInfo& P = Add(std::move(Name), pkSet);
+        TPropertyInfo& P = Add(Name, pkSet);
+        P.Identifiers.reserve(Members.size());
         for (const auto& [Identifier, Value] : Members)
             P.Identifiers.emplace_back(Identifier, Value);
-        P.SetNumber = [Setter](TComponent& C, std::int64_t V) { std::invoke(Setter, static_cast<T&>(C), static_cast<TSet>(V)); };
+        P.Set = [Setter](TComponent& C, const TPropertyValue& V) { std::invoke(Setter, static_cast<T&>(C), static_cast<TSet>(V.Number)); };
         return *this;
     }
     template <class F>
-    TClassRegistration& Color(std::string Name, F Setter)
+    TClassRegistration& Color(std::string_view Name, F Setter)
     {
-        Add(std::move(Name), pkColor).SetNumber = [Setter](TComponent& C, std::int64_t V) { std::invoke(Setter, static_cast<T&>(C), static_cast<TColor>(V)); };
+        Add(Name, pkColor).Set = [Setter](TComponent& C, const TPropertyValue& V) { std::invoke(Setter, static_cast<T&>(C), static_cast<TColor>(V.Number)); };
         return *this;
     }
     // A reference to a component of class TTarget (named TargetClass in messages).
     template <class TTarget, class F>
-    TClassRegistration& Component(std::string Name, std::string TargetClass, F Setter)
+    TClassRegistration& Component(std::string_view Name, std::string_view TargetClass, F Setter)
     {
-        TPropertyInfo& P = Add(std::move(Name), pkComponent);
-        P.ComponentClass = std::move(TargetClass);
+        TPropertyInfo& P = Add(Name, pkComponent);
+        P.ComponentClass = TargetClass;
         P.AcceptsComponent = [](TComponent* C) { return dynamic_cast<TTarget*>(C) != nullptr; };
-        P.SetComponent = [Setter](TComponent& C, TComponent* Target) { std::invoke(Setter, static_cast<T&>(C), dynamic_cast<TTarget*>(Target)); };
+        P.Set = [Setter](TComponent& C, const TPropertyValue& V) { std::invoke(Setter, static_cast<T&>(C), dynamic_cast<TTarget*>(V.Component)); };
         return *this;
     }
     // An event member of type std::function<TSignature>, bound to a handler of that signature.
     template <class TSignature, class TMemberOf>
-    TClassRegistration& Event(std::string Name, std::function<TSignature> TMemberOf::*Member)
+    TClassRegistration& Event(std::string_view Name, std::function<TSignature> TMemberOf::*Member)
     {
-        TPropertyInfo& P = Add(std::move(Name), pkEvent);
+        TPropertyInfo& P = Add(Name, pkEvent);
         P.EventSignature = typeid(TSignature);
-        P.SetEvent = [Member](TComponent& C, const std::any& Handler) {
-            static_cast<T&>(C).*Member = std::any_cast<std::function<TSignature>>(Handler);
+        P.Set = [Member](TComponent& C, const TPropertyValue& V) {
+            static_cast<T&>(C).*Member = std::any_cast<std::function<TSignature>>(*V.Event);
         };
         return *this;
     }
     template <class F>
-    TClassRegistration& Collection(std::string Name, int MaxItems, F Setter)
+    TClassRegistration& Collection(std::string_view Name, int MaxItems, F Setter)
     {
-        TPropertyInfo& P = Add(std::move(Name), pkCollection);
+        TPropertyInfo& P = Add(Name, pkCollection);
         P.MaxItems = MaxItems;
-        P.SetCollection = [Setter](TComponent& C, int Count) { std::invoke(Setter, static_cast<T&>(C), Count); };
+        P.Set = [Setter](TComponent& C, const TPropertyValue& V) { std::invoke(Setter, static_cast<T&>(C), static_cast<int>(V.Number)); };
         return *this;
     }
 
 private:
-    TPropertyInfo& Add(std::string Name, TPropertyKind Kind)
+    TPropertyInfo& Add(std::string_view Name, TPropertyKind Kind)
     {
         FInfo.Properties.push_back({});
         TPropertyInfo& P = FInfo.Properties.back();
-        P.Name = std::move(Name);
+        P.Name = Name;
         P.Kind = Kind;
         return P;
     }

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <exception>
 #include <map>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/graphics/FontGlyphs.h"
 #include "platform/graphics/FontMatching.h"
 #include "platform/graphics/FreeTypeFace.h"
 #include "platform/graphics/GlyphCache.h"
@@ -56,17 +56,16 @@ public:
     const TFontMetrics& Metrics() const { return FMetrics; }
     const TGlyph& Glyph(unsigned char Character) const
     {
-        std::optional<TGlyph>& Slot = FGlyphs[Character];
-        if (!Slot)
-            Slot = Produce(Character);
-        return *Slot;
+        if (const TGlyph* Kept = FGlyphs.Find(Character))
+            return *Kept;
+        return FGlyphs.Add(Character, Produce(Character));
     }
     // A copy of the glyph as Glyph gives it, rendered without being kept when it was not asked
     // for yet: recording a face's 256 glyphs keeps only those the window uses.
     TGlyph GlyphForCache(unsigned char Character) const
     {
-        if (const std::optional<TGlyph>& Slot = FGlyphs[Character])
-            return *Slot;
+        if (const TGlyph* Kept = FGlyphs.Find(Character))
+            return *Kept;
         return Produce(Character);
     }
     const std::string& FamilyName() const { return FMatch.FamilyName; }
@@ -111,7 +110,7 @@ private:
     mutable std::unique_ptr<TSizedFace> FSized;
     std::shared_ptr<const TCachedFace> FCached;
     mutable bool FCacheFailed = false;
-    mutable std::array<std::optional<TGlyph>, 256> FGlyphs;
+    mutable TGlyphStore FGlyphs;
 };
 
 // What a caller holds: the shared face data plus the request as it was resolved for this caller.

@@ -6,16 +6,15 @@
 #include "platform/win32/Windows.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <stdexcept>
 #include <tuple>
 #include <vector>
 
 #include "platform/graphics/Font.h"
+#include "platform/graphics/FontGlyphs.h"
 #include "platform/graphics/TextEncoding.h"
 #include "platform/win32/Text.h"
 
@@ -80,10 +79,9 @@ public:
 
     const TGlyph& Glyph(unsigned char Character) const override
     {
-        std::optional<TGlyph>& Slot = FGlyphs[Character];
-        if (!Slot)
-            Slot = FOutline ? RenderOutline(Character) : RenderRaster(Character);
-        return *Slot;
+        if (const TGlyph* Kept = FGlyphs.Find(Character))
+            return *Kept;
+        return FGlyphs.Add(Character, FOutline ? RenderOutline(Character) : RenderRaster(Character));
     }
 
 private:
@@ -216,7 +214,7 @@ private:
     TFontMetrics FMetrics;
     std::string FFamily;
     std::string FPath;
-    mutable std::array<std::optional<TGlyph>, 256> FGlyphs;
+    mutable TGlyphStore FGlyphs;
 };
 
 struct TFontCache

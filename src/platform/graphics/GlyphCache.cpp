@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -331,27 +333,31 @@ bool StillHolds(const TGlyphCache::TEntry& E)
     return StateOf(E.Face.Key.FilePath) == E.Face.FaceState && StateOf(E.Renderer.Path) == E.Renderer.State;
 }
 
-// The entry's glyph table, checked to describe exactly the coverage that follows it.
-std::optional<std::array<int, 256 * 5>> ReadBoxes(int Descriptor, const TGlyphCache::TEntry& E)
+using TBoxes = std::array<TCachedFace::TBox, 256>;
+static_assert(TGlyphCache::MaxGlyphSide <= INT16_MAX && TGlyphCache::MaxPlacement <= INT16_MAX, "a box's fields are 16 bits");
+
+// The entry's glyph table, checked to describe exactly the coverage that follows it. Boxes, when
+// given, receive it.
+bool ReadBoxes(int Descriptor, const TGlyphCache::TEntry& E, TBoxes* Boxes)
 {
-    const std::optional<std::string> Table = ReadString(Descriptor, E.DataOffset, TableBytes);
-    if (!Table)
-        return std::nullopt;
-    TReader R(*Table);
-    std::array<int, 256 * 5> Values{};
+    std::array<char, TableBytes> Table;
+    if (!ReadAt(Descriptor, E.DataOffset, Table.data(), Table.size()))
+        return false;
+    TReader R(std::string_view(Table.data(), Table.size()));
     std::uint64_t Coverage = 0;
     for (std::size_t C = 0; C < 256; ++C)
     {
-        int* Box = &Values[C * 5];
-        for (int I = 0; I < 5; ++I)
-            Box[I] = R.I32();
+        int Box[5];
+        for (int& V : Box)
+            V = R.I32();
         if (!ValidBox(Box[0], Box[1], Box[2], Box[3], Box[4]))
-            return std::nullopt;
+            return false;
+        if (Boxes)
+            (*Boxes)[C] = {static_cast<std::int16_t>(Box[0]), static_cast<std::int16_t>(Box[1]), static_cast<std::int16_t>(Box[2]),
+                           static_cast<std::int16_t>(Box[3]), static_cast<std::int16_t>(Box[4])};
         Coverage += static_cast<std::uint64_t>(Box[0]) * static_cast<std::uint64_t>(Box[1]);
     }
-    if (!R.Ok() || TableBytes + Coverage != E.DataLength)
-        return std::nullopt;
-    return Values;
+    return R.Ok() && TableBytes + Coverage == E.DataLength;
 }
 
 std::uint64_t IndexBytesOf(const std::vector<TGlyphCache::TEntry>& Entries)
@@ -402,7 +408,7 @@ TKeptEntries KeepEntries(const TGlyphCache::TEntry& New, const TIndex& Old)
     {
         if (Kept.Entries.size() >= TGlyphCache::MaxEntries)
             break;
-        if (E.Face.Key == New.Face.Key || !StillHolds(E) || !ReadBoxes(*Old.Descriptor, E))
+        if (E.Face.Key == New.Face.Key || !StillHolds(E) || !ReadBoxes(*Old.Descriptor, E, nullptr))
             continue;
         Kept.Entries.push_back(E);
         const std::uint64_t IndexBytes = IndexBytesOf(Kept.Entries);
@@ -457,20 +463,17 @@ std::shared_ptr<const TCachedFace> TGlyphCache::Find(const TFaceKey& Key, const 
         const TCurrentProperties Properties = CurrentProperties();
         if (E.Face.FamilyName != FamilyName || Properties.Has != E.HasProperties || Properties.Value != E.Properties || !StillHolds(E))
             return nullptr;
-        const std::optional<std::array<int, 256 * 5>> Boxes = ReadBoxes(*FDescriptor, E);
-        if (!Boxes)
-            return nullptr;
         auto Face = std::make_shared<TCachedFace>();
+        if (!ReadBoxes(*FDescriptor, E, &Face->FBoxes))
+            return nullptr;
         Face->FFace = E.Face;
         Face->FDescriptor = FDescriptor;
         Face->FCoverageOffset = E.DataOffset + TableBytes;
         std::uint32_t At = 0;
         for (std::size_t C = 0; C < 256; ++C)
         {
-            const int* V = &(*Boxes)[C * 5];
-            Face->FBoxes[C] = {V[0], V[1], V[2], V[3], V[4]};
             Face->FCoverageAt[C] = At;
-            At += static_cast<std::uint32_t>(V[0] * V[1]);
+            At += static_cast<std::uint32_t>(Face->FBoxes[C].Width * Face->FBoxes[C].Height);
         }
         // ReadBoxes checked that the coverage fills the entry exactly, so At is its size.
         if (At > 0 && At <= PreloadedCoverageBytes)

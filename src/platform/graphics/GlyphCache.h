@@ -54,16 +54,19 @@ public:
     bool ReadGlyph(unsigned char Character, TGlyph& Glyph) const;
     int Advance(unsigned char Character) const { return FBoxes[Character].Advance; }
 
-private:
-    friend class TGlyphCache;
+    // A glyph's box as the file records it. The file's bounds (TGlyphCache) keep every field
+    // within 16 bits, so a face's 256 boxes take 2.5 KiB.
     struct TBox
     {
-        int Width = 0;
-        int Height = 0;
-        int Left = 0;
-        int Top = 0;
-        int Advance = 0;
+        std::int16_t Width = 0;
+        std::int16_t Height = 0;
+        std::int16_t Left = 0;
+        std::int16_t Top = 0;
+        std::int16_t Advance = 0;
     };
+
+private:
+    friend class TGlyphCache;
     TGlyphCacheFace FFace;
     std::shared_ptr<const int> FDescriptor;
     std::uint64_t FCoverageOffset = 0;                // in the file, of glyph 0's coverage

@@ -88,7 +88,7 @@ private:
     {
         TComponent* Component;
         const TPropertyInfo* Property;
-        std::string ClassName;
+        const std::string* ClassName;    // the published info's or the registry's: both outlive the build
         const TFormProperty* Source;
     };
 
@@ -190,30 +190,30 @@ private:
         case pkInteger:
             Expect(A, Value.Kind == vaInteger, "an integer");
             CheckRange(A, Value.Integer, Info->Min, Info->Max);
-            Info->SetNumber(Component, Value.Integer);
+            Info->Set(Component, {.Number = Value.Integer});
             break;
         case pkString:
             Expect(A, Value.Kind == vaString, "a string");
-            Info->SetText(Component, Value.Text);
+            Info->Set(Component, {.Text = &Value.Text});
             break;
         case pkBoolean:
             Expect(A, Value.Kind == vaIdent && (SameText(Value.Text, "True") || SameText(Value.Text, "False")), "True or False");
-            Info->SetNumber(Component, SameText(Value.Text, "True") ? 1 : 0);
+            Info->Set(Component, {.Number = SameText(Value.Text, "True") ? 1 : 0});
             break;
         case pkEnum:
             Expect(A, Value.Kind == vaIdent, "an identifier");
-            Info->SetNumber(Component, IdentifierValue(A, Value.Text));
+            Info->Set(Component, {.Number = IdentifierValue(A, Value.Text)});
             break;
         case pkSet:
             Expect(A, Value.Kind == vaSet, "a set");
-            Info->SetNumber(Component, SetValue(A));
+            Info->Set(Component, {.Number = SetValue(A)});
             break;
         case pkColor:
-            Info->SetNumber(Component, ColorValue(A));
+            Info->Set(Component, {.Number = ColorValue(A)});
             break;
         case pkComponent:
             Expect(A, Value.Kind == vaIdent, "a component name");
-            FReferences.push_back({&Component, Info, ClassName, &Property});
+            FReferences.push_back({&Component, Info, &ClassName, &Property});
             break;
         case pkEvent:
             ApplyEvent(A);
@@ -261,7 +261,8 @@ private:
             Fail(A, FInfo.ClassName + " has no handler " + Quoted(Value.Text));
         if (Handler->Signature != A.Info.EventSignature)
             Fail(A, "handler " + Quoted(Value.Text) + " does not fit " + A.Subject());
-        A.Info.SetEvent(A.Component, Handler->Bind(FForm));
+        const std::any Bound = Handler->Bind(FForm);
+        A.Info.Set(A.Component, {.Event = &Bound});
     }
 
     void ApplyCollection(const TAssignment& A) const
@@ -271,7 +272,7 @@ private:
         const int MaxItems = A.Info.MaxItems;
         if (static_cast<int>(Value.Items.size()) > MaxItems)
             Fail(A, A.Subject() + (MaxItems == 0 ? std::string(" takes no items") : " takes at most " + Number(MaxItems) + " items"));
-        A.Info.SetCollection(A.Component, static_cast<int>(Value.Items.size()));
+        A.Info.Set(A.Component, {.Number = static_cast<std::int64_t>(Value.Items.size())});
     }
 
     void ResolveReferences()
@@ -286,9 +287,9 @@ private:
                 FailAt(Value, *Reference.Source, "unknown component " + Quoted(Value.Text));
             if (!Reference.Property->AcceptsComponent(Target))
                 FailAt(Value, *Reference.Source,
-                       Quoted(Reference.Property->Name) + " of " + Reference.ClassName + " expects a " +
-                           Reference.Property->ComponentClass + ", found " + Target->ClassName());
-            Reference.Property->SetComponent(*Reference.Component, Target);
+                       Quoted(Reference.Property->Name) + " of " + *Reference.ClassName + " expects a " +
+                           std::string(Reference.Property->ComponentClass) + ", found " + Target->ClassName());
+            Reference.Property->Set(*Reference.Component, {.Component = Target});
         }
     }
 

@@ -3,7 +3,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextEncoding.h"
@@ -189,6 +191,47 @@ TEST(Font, GlyphsAreLookedUpThroughTheCodePage)
     const TGlyph& Zero = Face->Glyph('0');
     EXPECT_EQ(Zero.Coverage.size(), static_cast<std::size_t>(Zero.Width * Zero.Height));
     EXPECT_LE(Zero.Top, Face->Metrics().Ascent);
+}
+
+// A face keeps only the glyphs asked for, in the order asked: every byte must still get its own
+// glyph, and a glyph handed out must stay where it is while the face gains the others.
+TEST(Font, EveryByteKeepsItsOwnGlyphWhateverTheOrderAskedIn)
+{
+    const auto Scattered = GetFont({"Arial", -23, 0});
+    // A cell height that lands on the same 23 pixels per em: the same glyphs, from a face of its own.
+    std::shared_ptr<const TFontFace> InOrder;
+    for (int Height = 23; Height < 40 && !InOrder; ++Height)
+    {
+        const auto Face = GetFont({"Arial", Height, 0});
+        if (Face->Metrics().Height - Face->Metrics().InternalLeading == 23)
+            InOrder = Face;
+    }
+    ASSERT_TRUE(InOrder);
+    ASSERT_NE(&InOrder->Glyph('0'), &Scattered->Glyph('0'));
+
+    std::vector<const TGlyph*> Handed(256);
+    std::vector<TGlyph> Copies(256);
+    for (int I = 0; I < 256; ++I)
+    {
+        const auto C = static_cast<unsigned char>((I * 97 + 13) % 256);    // every byte once, scattered
+        Handed[C] = &Scattered->Glyph(C);
+        Copies[C] = *Handed[C];
+    }
+    for (int C = 0; C < 256; ++C)
+    {
+        const TGlyph& Expected = InOrder->Glyph(static_cast<unsigned char>(C));
+        const TGlyph& Again = Scattered->Glyph(static_cast<unsigned char>(C));
+        EXPECT_EQ(&Again, Handed[C]) << C;
+        for (const TGlyph* G : {&Again, static_cast<const TGlyph*>(&Copies[C])})
+        {
+            EXPECT_EQ(G->Width, Expected.Width) << C;
+            EXPECT_EQ(G->Height, Expected.Height) << C;
+            EXPECT_EQ(G->Left, Expected.Left) << C;
+            EXPECT_EQ(G->Top, Expected.Top) << C;
+            EXPECT_EQ(G->Advance, Expected.Advance) << C;
+            EXPECT_EQ(G->Coverage, Expected.Coverage) << C;
+        }
+    }
 }
 
 }  // namespace
