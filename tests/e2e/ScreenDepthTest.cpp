@@ -1,5 +1,6 @@
 // The window on screens of other depths than 24: 16 bits (565), as some remote desktops give, and
 // 30 (10 bits a channel). The program draws on them, its pixels converted as they are presented.
+// And on a server without MIT-SHM (a remote one), where every piece goes through the socket.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -48,6 +49,68 @@ TEST_P(ScreenDepth, TheWindowIsDrawnInTheScreensPixels)
     SleepMs(200);
     EXPECT_EQ(Client.ServerPixel(W, GaugeTop.X, GaugeTop.Y), Case.Green);
     EXPECT_FALSE(Program.WaitExit(0).has_value()) << Program.Stderr();
+}
+
+// The program's window on a server, once its picture holds still (the caret's blink left out).
+struct TShownProgram
+{
+    explicit TShownProgram(std::vector<std::string> ServerArgs)
+        : Server(1280, 1024, 24, std::move(ServerArgs)), Wm(Server, wmkOpenbox), Client(Server.DisplayName()),
+          Program(std::vector<std::string>{ProgramPath()}, OnDisplay(Server))
+    {
+        Window = Client.FindWindow("Painoindeksi", 10000, Program.Pid());
+        if (Window != 0 && Client.WaitViewable(Window, 5000))
+            WaitUntil([&] { return Client.Pixel(Window, GaugeTop.X, GaugeTop.Y) == Green; }, 5000);
+        RunOn(Server, {"xdotool", "mousemove", "0", "0"});    // no hover look
+    }
+
+    // Everything but the focused height edit, where the caret blinks.
+    std::vector<std::uint32_t> Picture()
+    {
+        std::vector<std::uint32_t> Result;
+        std::vector<std::uint32_t> Previous;
+        WaitUntil(
+            [&] {
+                SleepMs(50);
+                Result = Client.Pixels(Window, 0, 0, ClientWidth, ClientHeight);
+                for (int Y = 40; Y < 61; ++Y)
+                    for (int X = 24; X < 97; ++X)
+                        Result[static_cast<std::size_t>(Y) * ClientWidth + X] = 0;
+                const bool Still = Result == Previous;
+                Previous = Result;
+                return Still;
+            },
+            3000, 0);
+        return Result;
+    }
+
+    void ClickWeightUp()
+    {
+        RunOn(Server, {"xdotool", "mousemove", "--window", std::to_string(Window), std::to_string(WeightUpArrow.X),
+                       std::to_string(WeightUpArrow.Y), "click", "1", "mousemove", "0", "0"});
+    }
+
+    TXServer Server;
+    TWindowManager Wm;
+    TXClient Client;
+    TProcess Program;
+    unsigned long Window = 0;
+};
+
+TEST(SharedMemory, WithoutItTheWindowShowsThePicturesOfAServerWithIt)
+{
+    TShownProgram With({});
+    TShownProgram Without({"-extension", "MIT-SHM"});
+    ASSERT_NE(With.Window, 0u) << With.Program.Stderr();
+    ASSERT_NE(Without.Window, 0u) << Without.Program.Stderr();
+    const std::vector<std::uint32_t> First = With.Picture();
+    EXPECT_EQ(First, Without.Picture()) << "the first frame";
+    With.ClickWeightUp();
+    Without.ClickWeightUp();
+    const std::vector<std::uint32_t> Stepped = With.Picture();
+    EXPECT_NE(Stepped, First) << "the click changed nothing";
+    EXPECT_EQ(Stepped, Without.Picture()) << "after a step of the weight";
+    EXPECT_FALSE(Without.Program.WaitExit(0).has_value()) << Without.Program.Stderr();
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, ScreenDepth,

@@ -60,6 +60,7 @@ TForm::~TForm()
     if (FWindowCreated && Application)
     {
         FSurface.Release();    // the memory may be the window's, gone with it
+        Application->Display().SetRepaintHandler(nullptr);
         Application->Display().DestroyWindow();
     }
     if (Application)
@@ -76,9 +77,10 @@ void TForm::SetCaption(const std::string& Value)
 
 void TForm::SetBounds(int Left, int Top, int Width, int Height)
 {
+    const TSize Before{this->Width(), this->Height()};
     TWinControl::SetBounds(Left, Top, Width, Height);
     // The surface follows at the next paint: a form being read changes its size several times.
-    if (FSurface.Width() != this->Width() || FSurface.Height() != this->Height())
+    if (Before != TSize{this->Width(), this->Height()})
         FInvalid.Add(ClientRect());
 }
 
@@ -114,8 +116,14 @@ void TForm::Show()
     FVisible = true;
     FWindowShown = true;
     Display.ShowWindow();
-    PrepareSurface();
-    FInvalid.Add(FSurface.Bounds());
+    Display.SetRepaintHandler([this](const TRect& Rect) {
+        ExposeWindowRect(Rect);
+        UpdateWindow();
+    });
+    // Painted in pieces, the window has no surface of its own.
+    if (Display.BandPixels() == 0)
+        PrepareSurface();
+    FInvalid.Add(ClientRect());
 }
 
 void TForm::Close()
@@ -242,6 +250,8 @@ void TForm::UpdateWindow()
     if (FPainting || !FWindowShown || FInvalid.IsEmpty())
         return;
     TFlagGuard Guard(FPainting);
+    TDisplay& Display = DisplayOf();
+    const int BandPixels = Display.BandPixels();
     TRegion Presented;
     // Painting may invalidate more (a status text set by a paint handler): a few passes.
     for (int Pass = 0; Pass < 4 && !FInvalid.IsEmpty(); ++Pass)
@@ -250,12 +260,41 @@ void TForm::UpdateWindow()
         FInvalid.Clear();
         for (const TRect& Area : Region.Rects())
         {
-            PaintRect(Area);
-            Presented.Add(Area);
+            if (BandPixels > 0)
+                PaintInBands(Display, Area, BandPixels);
+            else
+            {
+                PaintRect(Area);
+                Presented.Add(Area);
+            }
         }
     }
-    if (!Presented.IsEmpty())
-        DisplayOf().PresentRects(FSurface, Presented.Rects());
+    if (BandPixels > 0)
+        Display.PresentBands();
+    else if (!Presented.IsEmpty())
+        Display.PresentRects(FSurface, Presented.Rects());
+}
+
+void TForm::PaintInBands(TDisplay& Display, const TRect& Rect, int BandPixels)
+{
+    const TRect Area = Rect.Intersect(ClientRect());
+    if (Area.IsEmpty())
+        return;
+    // Rows as many as fit; a rectangle wider than the memory goes in columns too.
+    const int Columns = std::min(Area.Width(), BandPixels);
+    const int Rows = std::max(1, BandPixels / Columns);
+    for (int Top = Area.Top; Top < Area.Bottom; Top += Rows)
+        for (int Left = Area.Left; Left < Area.Right; Left += Columns)
+        {
+            const TRect Piece{Left, Top, std::min(Left + Columns, Area.Right), std::min(Top + Rows, Area.Bottom)};
+            TPixel* Memory = Display.BandMemory(Piece);
+            if (Memory == nullptr)
+                continue;    // a display that refuses the piece shows nothing of it
+            FBand.Attach(Memory, Piece);
+            TDeviceContext Context(FBand);
+            PaintControl(*this, Piece, Context);
+        }
+    FBand.Release();
 }
 
 bool TForm::PrepareSurface()

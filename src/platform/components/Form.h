@@ -4,7 +4,9 @@
 // focused control across deactivation, and runs the paint cycle:
 //
 //   Invalidate (any control) -> the region grows; the loop calls Update after dispatching.
-//   Update -> paints the region through PaintControl, then presents it. A windowed control
+//   Update -> paints the region through PaintControl, then presents it; where the display
+//     keeps no pixels of the window, each rectangle is painted in pieces of the display's
+//     memory (a band of rows at a time), each piece a paint of its own. A windowed control
 //     paints its face within the region, then its graphic children that meet it, then its
 //     windowed children. Everything is clipped to the region, so repainting a part gives the
 //     same pixels as repainting the whole. There is no off-screen image per control.
@@ -127,7 +129,8 @@ public:
     // is told to cancel, and nothing holds it afterwards.
     void CancelCapture();
 
-    // The window's pixels; surface and client coordinates are the same.
+    // The window's pixels; surface and client coordinates are the same. Empty where the display
+    // keeps no pixels of the window and the form is painted in pieces (BandPixels).
     TSurface& Surface() { return FSurface; }
     const TSurface& Surface() const { return FSurface; }
     // The bounds of what waits to be painted.
@@ -139,7 +142,7 @@ public:
     // Paints the invalid region and presents it (when the window exists); returns at once
     // when nothing is invalid.
     void UpdateWindow();
-    // Paints Rect of the window now, without presenting; what Update and tests use.
+    // Paints Rect of the window's surface now, without presenting; what Update and tests use.
     void PaintRect(const TRect& Rect);
 
     // PRIMARY ownership on behalf of a control (edits): the form routes ekSelectionLost back.
@@ -161,6 +164,9 @@ private:
     // at the form's size; true when the memory changed (its pixels are then not the form's).
     bool PrepareSurface();
 
+    // Paints Rect in pieces of at most BandPixels pixels in the display's memory, each piece
+    // clipped to itself; PresentBands shows them.
+    void PaintInBands(TDisplay& Display, const TRect& Rect, int BandPixels);
     void PaintControl(TWinControl& Control, const TRect& Clip, TDeviceContext& Context);
     // One control's own paint, clipped to its rectangle within Clip (its children not included).
     void PaintFace(TControl& Control, const TRect& Clip, TDeviceContext& Context);
@@ -196,5 +202,6 @@ private:
     TPopupMenu* FPopupMenu = nullptr;
 
     TSurface FSurface;
+    TSurface FBand;    // the piece being painted, in the display's memory
     TRegion FInvalid;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The seam between the component layer and a window system. A display holds one top-level
-// window: it creates it with its properties, presents rectangles of the window's surface, hands
+// window: it creates it with its properties, presents rectangles of the window's surface (or
+// pieces of the window painted in its own memory), hands
 // out input events one at a time (waiting, never polling, until an event arrives or a deadline
 // on its clock passes), owns clipboard text, and shows a modal message box.
 //
@@ -137,9 +138,9 @@ public:
     // Maps it (centred at the first showing), raises it and asks for the focus.
     virtual void ShowWindow() = 0;
     virtual void DestroyWindow() = 0;
-    // Memory for the window's Width x Height pixels that Present shows without a copy (the
-    // segment the server reads itself), or nullptr where there is none. It waits until the
-    // server has read what was last presented, so the caller may draw at once. Valid until
+    // Memory for the window's Width x Height pixels that Present shows without a copy (a bitmap
+    // the window system reads itself), or nullptr where there is none. It waits until the
+    // system has read what was last presented, so the caller may draw at once. Valid until
     // DestroyWindow.
     virtual TPixel* DrawingMemory(int /*Width*/, int /*Height*/) { return nullptr; }
     // Copies a rectangle of the surface (surface and client coordinates are the same) to the
@@ -151,6 +152,20 @@ public:
         for (const TRect& Rect : Rects)
             Present(Surface, Rect);
     }
+
+    // A display that keeps no pixels of the window (the X11 one: a buffer of a few rectangles in
+    // place of a whole-window image) has it painted in pieces of at most BandPixels pixels, 0
+    // where the window's pixels are kept (drawn in DrawingMemory or the form's own surface, shown
+    // by PresentRects). BandMemory gives the memory a piece is painted in, its rows one after the
+    // other, valid until PresentBands, which shows every piece given out since the last one, in
+    // order. Pieces that do not fit together may be sent before PresentBands.
+    virtual int BandPixels() const { return 0; }
+    virtual TPixel* BandMemory(const TRect& /*Piece*/) { return nullptr; }
+    virtual void PresentBands() {}
+    // Paints Rect of the window at once, presenting it: what a display with no pixels of the
+    // window calls for a part the server lost while a loop of its own runs (a modal message
+    // box's), where the program's loop cannot. The form sets it; nullptr: none.
+    virtual void SetRepaintHandler(std::function<void(const TRect&)> /*Repaint*/) {}
 
     // The display's clock in milliseconds; the deadlines of WaitEvent are on it.
     virtual std::int64_t NowMs() const = 0;

@@ -14,7 +14,8 @@ TSurface::TSurface(int Width, int Height, TPixel Fill)
 }
 
 TSurface::TSurface(const TSurface& Other)
-    : FWidth(Other.FWidth), FHeight(Other.FHeight), FPixels(Other.FData, Other.FData + Other.FWidth * static_cast<std::size_t>(Other.FHeight))
+    : FLeft(Other.FLeft), FTop(Other.FTop), FWidth(Other.FWidth), FHeight(Other.FHeight),
+      FPixels(Other.FData, Other.FData + Other.FWidth * static_cast<std::size_t>(Other.FHeight))
 {
     FData = FPixels.empty() ? nullptr : FPixels.data();
 }
@@ -30,9 +31,10 @@ TSurface& TSurface::operator=(const TSurface& Other)
 }
 
 TSurface::TSurface(TSurface&& Other) noexcept
-    : FWidth(Other.FWidth), FHeight(Other.FHeight), FPixels(std::move(Other.FPixels)), FData(Other.FData)
+    : FLeft(Other.FLeft), FTop(Other.FTop), FWidth(Other.FWidth), FHeight(Other.FHeight),
+      FPixels(std::move(Other.FPixels)), FData(Other.FData)
 {
-    Other.FWidth = Other.FHeight = 0;
+    Other.FLeft = Other.FTop = Other.FWidth = Other.FHeight = 0;
     Other.FPixels.clear();
     Other.FData = nullptr;
 }
@@ -41,11 +43,13 @@ TSurface& TSurface::operator=(TSurface&& Other) noexcept
 {
     if (this != &Other)
     {
+        FLeft = Other.FLeft;
+        FTop = Other.FTop;
         FWidth = Other.FWidth;
         FHeight = Other.FHeight;
         FPixels = std::move(Other.FPixels);    // the buffer moves with its address
         FData = Other.FData;
-        Other.FWidth = Other.FHeight = 0;
+        Other.FLeft = Other.FTop = Other.FWidth = Other.FHeight = 0;
         Other.FPixels.clear();
         Other.FData = nullptr;
     }
@@ -55,6 +59,7 @@ TSurface& TSurface::operator=(TSurface&& Other) noexcept
 void TSurface::Resize(int Width, int Height, TPixel Fill)
 {
     assert(Width >= 0 && Height >= 0 && "TSurface::Resize: negative size");
+    FLeft = FTop = 0;
     FWidth = Width < 0 ? 0 : Width;
     FHeight = Height < 0 ? 0 : Height;
     const std::size_t Count = static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight);
@@ -66,16 +71,24 @@ void TSurface::Resize(int Width, int Height, TPixel Fill)
 void TSurface::Attach(TPixel* Memory, int Width, int Height)
 {
     assert(Memory != nullptr && Width > 0 && Height > 0 && "TSurface::Attach: no memory");
+    Attach(Memory, TRect{0, 0, Width, Height});
+}
+
+void TSurface::Attach(TPixel* Memory, const TRect& Bounds)
+{
+    assert(Memory != nullptr && !Bounds.IsEmpty() && "TSurface::Attach: no memory");
     FPixels = {};    // gives the own memory back
-    FWidth = Width;
-    FHeight = Height;
+    FLeft = Bounds.Left;
+    FTop = Bounds.Top;
+    FWidth = Bounds.Width();
+    FHeight = Bounds.Height();
     FData = Memory;
 }
 
 void TSurface::Release()
 {
     FPixels = {};
-    FWidth = FHeight = 0;
+    FLeft = FTop = FWidth = FHeight = 0;
     FData = nullptr;
 }
 

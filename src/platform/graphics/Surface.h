@@ -1,7 +1,9 @@
 #pragma once
-// The window's pixels: one 32-bit surface per top-level window, 0x00RRGGBB per pixel as X's
-// 24-bit TrueColor visuals store them, so the display presents it there without conversion (on
-// 16- and 30-bit screens the X11 display converts each presented rectangle).
+// The window's pixels: 32 bits each, 0x00RRGGBB as X's 24-bit TrueColor visuals store them, so
+// the display presents them there without conversion (on 16- and 30-bit screens the X11 display
+// converts each presented rectangle). A surface is the whole window, or a piece of it drawn in a
+// display's band memory: then its bounds start at the piece's place in the window, and rows and
+// pixels are addressed in window coordinates all the same.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -25,25 +27,37 @@ public:
 
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
-    TRect Bounds() const { return {0, 0, FWidth, FHeight}; }
+    TRect Bounds() const { return {FLeft, FTop, FLeft + FWidth, FTop + FHeight}; }
     // A new size, every pixel Fill, in memory of its own.
     void Resize(int Width, int Height, TPixel Fill = 0);
     // Draws from now on in Memory (Width x Height pixels, rows one after the other), which the
     // caller keeps alive until the next Attach, Resize or Release: a window's pixels can so be
     // the very memory the display shows from. The pixels already there are kept as they are.
     void Attach(TPixel* Memory, int Width, int Height);
+    // The same for a piece of a larger picture: Memory holds the pixels of Bounds (rows of
+    // Bounds.Width() one after the other), addressed by their coordinates in the picture.
+    void Attach(TPixel* Memory, const TRect& Bounds);
     bool Borrowed() const { return FPixels.empty() && FData != nullptr; }
     // Back to no size, nothing borrowed.
     void Release();
 
-    TPixel* Row(int Y) { return FData + static_cast<std::size_t>(Y) * FWidth; }
-    const TPixel* Row(int Y) const { return FData + static_cast<std::size_t>(Y) * FWidth; }
+    // Row(Y) + X is the pixel at (X, Y), both within Bounds.
+    TPixel* Row(int Y) { return FData + RowOffset(Y); }
+    const TPixel* Row(int Y) const { return FData + RowOffset(Y); }
     TPixel Pixel(int X, int Y) const { return Row(Y)[X]; }
     void SetPixel(int X, int Y, TPixel Value) { Row(Y)[X] = Value; }
+    // The first pixel, at the top left of Bounds.
     const TPixel* Data() const { return FData; }
     TPixel* Data() { return FData; }
 
 private:
+    std::ptrdiff_t RowOffset(int Y) const
+    {
+        return static_cast<std::ptrdiff_t>(Y - FTop) * FWidth - FLeft;
+    }
+
+    int FLeft = 0;    // where the first pixel lies
+    int FTop = 0;
     int FWidth = 0;
     int FHeight = 0;
     std::vector<TPixel> FPixels;    // empty while the memory is borrowed

@@ -12,16 +12,17 @@
 #include "e2e/support/XClient.h"
 #include "support/TempFolder.h"
 
-TXServer::TXServer(int Width, int Height, int Depth)
+TXServer::TXServer(int Width, int Height, int Depth, std::vector<std::string> ExtraArgs)
 {
     // Xvfb writes the display number it chose on this descriptor once it accepts clients.
     int Ready[2];
     if (pipe(Ready) != 0)
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
     const std::string Screen = std::to_string(Width) + "x" + std::to_string(Height) + "x" + std::to_string(Depth);
-    FProcess = std::make_unique<TProcess>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(Ready[1]),
-                                                                   "-screen", "0", Screen, "-dpi", "96", "-nolisten",
-                                                                   "tcp"});
+    std::vector<std::string> Argv{"Xvfb", "-displayfd", std::to_string(Ready[1]), "-screen", "0", Screen,
+                                  "-dpi", "96", "-nolisten", "tcp"};
+    Argv.insert(Argv.end(), ExtraArgs.begin(), ExtraArgs.end());
+    FProcess = std::make_unique<TProcess>(Argv);
     close(Ready[1]);
     std::string Number;
     const std::int64_t Deadline = SteadyMs() + 10000;

@@ -12,8 +12,9 @@ class TTempFolder;
 class TXServer
 {
 public:
-    // Xvfb with one screen of Depth bits at 96 pixels per inch, on a display number it picks itself.
-    explicit TXServer(int Width = 1280, int Height = 1024, int Depth = 24);
+    // Xvfb with one screen of Depth bits at 96 pixels per inch, on a display number it picks itself;
+    // ExtraArgs go on its command line (`-extension MIT-SHM`: a server without it).
+    explicit TXServer(int Width = 1280, int Height = 1024, int Depth = 24, std::vector<std::string> ExtraArgs = {});
     ~TXServer();
 
     const std::string& DisplayName() const { return FDisplayName; }

@@ -164,6 +164,66 @@ TEST(PaintCycleTest, AFormDrawsInTheMemoryTheDisplayOffers)
     EXPECT_EQ(CompareSurfaces(Expected, Form.Surface()).Count, 0);
 }
 
+// Painted in pieces in memory the display hands out, as the X11 display has it, the window shows
+// what a form with a surface of its own shows: the first frame, a click's repaint of the edit and
+// the gauge, an exposed part, and a part painted at once while a message box's loop runs. Pieces
+// as large as the window, a few rows, one row, and less than a row (columns too).
+TEST(PaintCycleTest, APaintInBandsShowsThePixelsOfAWholePaint)
+{
+    const TRect Exposed{100, 20, 200, 120};
+    THarness Own;
+    auto& OwnForm = Own.CreateForm<TMainFormDouble>();
+    Own.Show();
+    const TSurface First = Own.Display().Presented();
+    const TPoint Arrow = THarness::PointOf(*OwnForm.UpdWeight, 5, 3);
+    Own.Click(Arrow);
+    const TSurface AfterClick = Own.Display().Presented();
+    ASSERT_GT(CompareSurfaces(First, AfterClick).Count, 0) << "the click changes nothing";
+
+    for (const int Pixels : {290 * 229, 16384, 1000, 290, 100})
+    {
+        SCOPED_TRACE(std::to_string(Pixels) + " pixels a piece");
+        THarness H;
+        H.Display().SetOffersBands(Pixels);
+        auto& Form = H.CreateForm<TMainFormDouble>();
+        H.Show();
+        EXPECT_EQ(Form.Surface().Data(), nullptr) << "a whole surface besides the pieces";
+        const auto PiecesFit = [&] {
+            for (const TRect& Piece : H.Display().PresentedBands())
+                if (Piece.Width() * Piece.Height() > Pixels)
+                    return false;
+            return !H.Display().PresentedBands().empty();
+        };
+        EXPECT_TRUE(PiecesFit());
+        TSurfaceDifference Difference = CompareSurfaces(First, H.Display().Presented());
+        EXPECT_EQ(Difference.Count, 0) << "first frame, first at " << Difference.First.X << "," << Difference.First.Y;
+
+        H.Click(Arrow);
+        EXPECT_TRUE(PiecesFit());
+        Difference = CompareSurfaces(AfterClick, H.Display().Presented());
+        EXPECT_EQ(Difference.Count, 0) << "after the click, first at " << Difference.First.X << "," << Difference.First.Y;
+
+        // What the server lost is not kept anywhere: the pieces paint it again, and only it.
+        for (const bool AtOnce : {false, true})
+        {
+            const int Paints = Form.Paints;
+            if (AtOnce)
+                ASSERT_TRUE(H.Display().RepaintAtOnce(Exposed));
+            else
+                H.Expose(Exposed);
+            EXPECT_GT(Form.Paints, Paints) << "the gauge under the part";
+            TRegion Covered;
+            for (const TRect& Piece : H.Display().PresentedBands())
+            {
+                EXPECT_EQ(Piece.Intersect(Exposed), Piece);
+                Covered.Add(Piece);
+            }
+            EXPECT_EQ(Covered.Bounds(), Exposed);
+            EXPECT_EQ(CompareSurfaces(AfterClick, H.Display().Presented()).Count, 0);
+        }
+    }
+}
+
 // Any part of the window painted again gives the pixels a full paint gives: the surface is
 // corrupted in the part first, so stale pixels cannot pass.
 TEST(PaintCycleTest, RepaintedPartEqualsAFullPaintByteForByte)

@@ -438,6 +438,21 @@ TEST_F(X11DisplayOpenboxTest, MessageBoxIsAModalDialogThatKeepsTheClipboardServe
     EXPECT_NEAR(Dialog.X + Dialog.Width / 2, Main.X + Main.Width / 2, 2);
     EXPECT_EQ(Client->Pixel(Box, 27, 14), 0xFF0000u);
 
+    // The program's loop waits for the box, the display keeps no pixels of the window: a part
+    // another window uncovers is painted at once through the handler.
+    const unsigned long Cover = Client->CreateBareWindow(Main.X, Main.Y, 40, 30, true, 0x000000);
+    Client->MapRaised(Cover);
+    ASSERT_TRUE(WaitUntil([&] { return Client->Pixel(Window(), 20, 20) == 0x000000u; }, 3000)) << "not covered";
+    Client->DestroyWindow(Cover);
+    const std::string Repainted = Output().WaitForLine("repainted", LineTimeoutMs).value_or("");
+    EXPECT_EQ(Repainted, "repainted rect=0,0,40,30") << Repainted;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return Client->Pixel(Window(), 3, 3) == MarkerPixel && Client->Pixel(Window(), 30, 20) == FillPixel;
+        },
+        3000))
+        << "the uncovered part";
+
     ASSERT_TRUE(WaitUntil([&] { return Client->FocusWindow() == Box; }, 3000));
     Run({"xdotool", "key", "Return"});
     ASSERT_TRUE(Output().WaitForLine("box closed", LineTimeoutMs));

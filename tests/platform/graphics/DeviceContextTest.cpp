@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/DeviceContext.h"
 
@@ -248,6 +249,67 @@ TEST(DeviceContext, BevelIsClippedAndTinyRectanglesAreSafe)
         TDeviceContext SmallDC(Small);
         SmallDC.DrawBevel(R, bvkRaisedButton);
         EXPECT_EQ(ChangedArea(Small), R.Intersect(Small.Bounds()));
+    }
+}
+
+// One picture of every kind of shape, drawn in device coordinates of a 40 x 30 window.
+void DrawPicture(TDeviceContext& DC)
+{
+    DC.SetOrigin({3, 2});
+    DC.FillRect({-3, -2, 37, 28}, clSilver);
+    DC.DrawBevel({1, 1, 30, 20}, bvkSunkenField);
+    DC.SetPen({clNavy, 2, psSolid});
+    DC.SetBrush({clYellow, bsSolid});
+    DC.Ellipse(8, 4, 27, 19);
+    DC.SetPen({clRed, 1, psDash});
+    DC.MoveTo(-3, 27);
+    DC.LineTo(36, -2);
+    DC.FrameRect({20, 15, 36, 27}, clGreen);
+    DC.SetPixel(0, 0, clFuchsia);
+    DC.SetPixel(36, 27, clAqua);
+    // What a paint reads back of its own drawing is there in any piece that holds it.
+    if (DC.GetPixel(15, 11) != clYellow)
+        DC.SetPixel(15, 11, clBlack);
+}
+
+// A surface can be a piece of the window, in memory of the piece's size: addressed in the
+// window's coordinates, clipped to the piece, it holds exactly the whole picture's pixels there
+// and writes nothing before or after its memory.
+TEST(DeviceContext, APieceOfTheWindowHoldsThePixelsOfTheWholePicture)
+{
+    TSurface Whole(40, 30, Untouched);
+    {
+        TDeviceContext DC(Whole);
+        DrawPicture(DC);
+    }
+    const TRect Pieces[] = {{0, 0, 40, 30}, {7, 5, 19, 13}, {0, 29, 40, 30}, {39, 0, 40, 30}, {13, 0, 14, 1}, {25, 10, 40, 24}};
+    constexpr std::size_t Guard = 64;
+    for (const TRect& Piece : Pieces)
+    {
+        SCOPED_TRACE(std::to_string(Piece.Left) + "," + std::to_string(Piece.Top) + " " + std::to_string(Piece.Width())
+                     + " x " + std::to_string(Piece.Height()));
+        const std::size_t Count = static_cast<std::size_t>(Piece.Width() * Piece.Height());
+        std::vector<TPixel> Memory(Guard + Count + Guard, Untouched);
+        TSurface S;
+        S.Attach(Memory.data() + Guard, Piece);
+        EXPECT_EQ(S.Bounds(), Piece);
+        EXPECT_EQ(S.Row(Piece.Top) + Piece.Left, Memory.data() + Guard);
+        TDeviceContext DC(S);
+        EXPECT_EQ(DC.Clip(), Piece);
+        DrawPicture(DC);
+        for (int Y = Piece.Top; Y < Piece.Bottom; ++Y)
+            for (int X = Piece.Left; X < Piece.Right; ++X)
+                ASSERT_EQ(S.Pixel(X, Y), Whole.Pixel(X, Y)) << "at " << X << ", " << Y;
+        for (std::size_t I = 0; I < Guard; ++I)
+        {
+            ASSERT_EQ(Memory[I], Untouched) << "before the piece";
+            ASSERT_EQ(Memory[Guard + Count + I], Untouched) << "after the piece";
+        }
+        // Outside the piece nothing can be read; a copy keeps the piece's place.
+        EXPECT_EQ(DC.GetPixel(Piece.Left - 4, Piece.Top - 3), clInvalidPixel);
+        const TSurface Copy = S;
+        EXPECT_EQ(Copy.Bounds(), Piece);
+        EXPECT_EQ(Copy.Pixel(Piece.Right - 1, Piece.Bottom - 1), Whole.Pixel(Piece.Right - 1, Piece.Bottom - 1));
     }
 }
 

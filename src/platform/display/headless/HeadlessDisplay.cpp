@@ -49,6 +49,32 @@ void THeadlessDisplay::Present(const TSurface& Surface, const TRect& Rect)
     FLastPresented = Area;
 }
 
+TPixel* THeadlessDisplay::BandMemory(const TRect& Piece)
+{
+    if (BandPixels() == 0 || Piece.IsEmpty() || Piece.Width() * Piece.Height() > FOfferedBandPixels)
+        return nullptr;
+    FBands.push_back({Piece, std::vector<TPixel>(static_cast<std::size_t>(Piece.Width() * Piece.Height()), 0xFF00FF)});
+    return FBands.back().Pixels.data();
+}
+
+void THeadlessDisplay::PresentBands()
+{
+    FPresentedBands.clear();
+    for (const TBand& Band : FBands)
+    {
+        const TRect Area = Band.Rect.Intersect(FPresented.Bounds());
+        for (int Y = Area.Top; Y < Area.Bottom; ++Y)
+        {
+            const TPixel* Row = Band.Pixels.data() + static_cast<std::size_t>(Y - Band.Rect.Top) * Band.Rect.Width();
+            std::copy(Row + (Area.Left - Band.Rect.Left), Row + (Area.Right - Band.Rect.Left), FPresented.Row(Y) + Area.Left);
+        }
+        ++FPresentCount;
+        FLastPresented = Area;
+        FPresentedBands.push_back(Band.Rect);
+    }
+    FBands.clear();
+}
+
 void THeadlessDisplay::LosePointer()
 {
     TInputEvent Event;

@@ -5,6 +5,7 @@
 // sleeps: it returns the next posted event, or false at once.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ public:
     // its shared segment (default false: the form keeps its own surface). The memory starts
     // magenta, so whatever the form leaves unpainted shows.
     void SetOffersDrawingMemory(bool Value) { FOffersDrawingMemory = Value; }
+    // Whether the window is painted in pieces of at most Pixels pixels, in memory the display
+    // hands out, as the X11 display has it painted (default 0: the form keeps a surface). Each
+    // piece's memory starts magenta, so whatever the form leaves unpainted shows.
+    void SetOffersBands(int Pixels) { FOfferedBandPixels = Pixels; }
 
     int PixelsPerInch() const override { return FPixelsPerInch; }
     TSize ScreenSize() const override { return FScreenSize; }
@@ -41,6 +46,10 @@ public:
     void DestroyWindow() override;
     TPixel* DrawingMemory(int Width, int Height) override;
     void Present(const TSurface& Surface, const TRect& Rect) override;
+    int BandPixels() const override { return FWindowCreated ? FOfferedBandPixels : 0; }
+    TPixel* BandMemory(const TRect& Piece) override;
+    void PresentBands() override;
+    void SetRepaintHandler(std::function<void(const TRect&)> Repaint) override { FRepaint = std::move(Repaint); }
 
     std::int64_t NowMs() const override { return FNowMs; }
     bool WaitEvent(TInputEvent& Event, std::int64_t DeadlineMs) override;
@@ -59,6 +68,18 @@ public:
     // The memory DrawingMemory hands out (empty unless offered and the window exists).
     const std::vector<TPixel>& OfferedMemory() const { return FMemory; }
     const TRect& LastPresentedRect() const { return FLastPresented; }
+    // The pieces the last PresentBands showed, in order.
+    const std::vector<TRect>& PresentedBands() const { return FPresentedBands; }
+
+    // Has Rect painted at once through the handler the form set, as the X11 display has a part
+    // the server lost painted while a message box's loop runs; false when none is set.
+    bool RepaintAtOnce(const TRect& Rect)
+    {
+        if (!FRepaint)
+            return false;
+        FRepaint(Rect);
+        return true;
+    }
 
     // Input and time.
     void Post(const TInputEvent& Event) { FQueue.push_back(Event); }
@@ -81,6 +102,15 @@ private:
     bool FFocusOnShow = true;
     bool FOffersDrawingMemory = false;
     std::vector<TPixel> FMemory;
+    int FOfferedBandPixels = 0;
+    struct TBand
+    {
+        TRect Rect;
+        std::vector<TPixel> Pixels;
+    };
+    std::vector<TBand> FBands;    // handed out since the last PresentBands
+    std::vector<TRect> FPresentedBands;
+    std::function<void(const TRect&)> FRepaint;
     bool FWindowCreated = false;
     bool FWindowVisible = false;
     TWindowParams FParams;

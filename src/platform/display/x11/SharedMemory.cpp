@@ -51,8 +51,8 @@ void ShmPutImage(Display* dpy, const TShmExtension& Shm, Drawable Target, GC Gc,
     Request->gc = static_cast<CARD32>(XGContextFromGC(Gc));
     Request->totalWidth = static_cast<CARD16>(Put.ImageWidth);
     Request->totalHeight = static_cast<CARD16>(Put.ImageHeight);
-    Request->srcX = static_cast<CARD16>(Put.X);
-    Request->srcY = static_cast<CARD16>(Put.Y);
+    Request->srcX = static_cast<CARD16>(Put.SrcX);
+    Request->srcY = static_cast<CARD16>(Put.SrcY);
     Request->srcWidth = static_cast<CARD16>(Put.Width);
     Request->srcHeight = static_cast<CARD16>(Put.Height);
     Request->dstX = static_cast<INT16>(Put.X);
@@ -61,7 +61,7 @@ void ShmPutImage(Display* dpy, const TShmExtension& Shm, Drawable Target, GC Gc,
     Request->format = ZPixmap;
     Request->sendEvent = xFalse;    // the request numbers of later events say when it is done
     Request->shmseg = static_cast<CARD32>(Segment);
-    Request->offset = 0;
+    Request->offset = static_cast<CARD32>(Put.Offset);
     UnlockDisplay(dpy);
     SyncHandle();
 }

@@ -27,10 +27,12 @@ void ShmDetach(Display* Dpy, const TShmExtension& Shm, XID Segment);
 
 struct TShmPut
 {
-    int ImageWidth = 0;    // the image the segment holds, 32-bit ZPixmap rows of ImageWidth
+    int ImageWidth = 0;    // the image the segment holds from Offset, ZPixmap rows of ImageWidth
     int ImageHeight = 0;
     int Depth = 24;
-    int X = 0, Y = 0, Width = 0, Height = 0;    // the rectangle, the same in image and window
+    std::uint32_t Offset = 0;    // bytes into the segment
+    int SrcX = 0, SrcY = 0;      // the rectangle's corner in the image
+    int X = 0, Y = 0, Width = 0, Height = 0;    // the rectangle in the window
 };
 // Without a completion event: the server has read the segment once it has handled the request,
 // which the request number of any later event or reply tells (LastKnownRequestProcessed).

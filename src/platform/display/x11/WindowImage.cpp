@@ -130,8 +130,8 @@ void TWindowImage::Put(const TRect& Rect, bool Last)
         Request.ImageWidth = FImage->width;
         Request.ImageHeight = FImage->height;
         Request.Depth = FConnection.Depth();
-        Request.X = Rect.Left;
-        Request.Y = Rect.Top;
+        Request.SrcX = Request.X = Rect.Left;
+        Request.SrcY = Request.Y = Rect.Top;
         Request.Width = Rect.Width();
         Request.Height = Rect.Height();
         if (Last)
@@ -142,16 +142,6 @@ void TWindowImage::Put(const TRect& Rect, bool Last)
     else
         XPutImage(Dpy, FTarget, FConnection.DefaultGc(), FImage, Rect.Left, Rect.Top, Rect.Left, Rect.Top,
                   static_cast<unsigned>(Rect.Width()), static_cast<unsigned>(Rect.Height()));
-}
-
-TPixel* TWindowImage::DrawingMemory(int Width, int Height)
-{
-    if (FImage == nullptr || FConnection.PixelFormat() != pfRgb888 || FImage->width != Width
-        || FImage->height != Height || FImage->bits_per_pixel != 32 || FImage->bytes_per_line != Width * 4)
-        return nullptr;
-    if (FShmBusy)
-        WaitForSharedMemoryRead();
-    return reinterpret_cast<TPixel*>(FImage->data);
 }
 
 bool TWindowImage::Present(const TSurface& Surface, std::span<const TRect> Rects)
@@ -178,26 +168,191 @@ bool TWindowImage::Present(const TSurface& Surface, std::span<const TRect> Rects
         WaitForSharedMemoryRead();
     if (FConnection.IoError())
         return false;
-    // A surface drawn in DrawingMemory is already where the server reads.
-    if (reinterpret_cast<const char*>(Surface.Data()) != FImage->data)
-        for (std::size_t Index = 0; Index < Count; ++Index)
-        {
-            const TRect& Part = Clipped[Index];
-            const TPixelFormat Format = FConnection.PixelFormat();
-            const int Bpp = BytesPerPixel(Format);
-            for (int Row = Part.Top; Row < Part.Bottom; ++Row)
-                ConvertPixels(Format, Surface.Row(Row) + Part.Left, static_cast<std::size_t>(Part.Width()),
-                              FImage->data + static_cast<std::ptrdiff_t>(Row) * FImage->bytes_per_line
-                                  + static_cast<std::ptrdiff_t>(Part.Left) * Bpp);
-        }
+    const TPixelFormat Format = FConnection.PixelFormat();
+    const int Bpp = BytesPerPixel(Format);
+    for (std::size_t Index = 0; Index < Count; ++Index)
+    {
+        const TRect& Part = Clipped[Index];
+        for (int Row = Part.Top; Row < Part.Bottom; ++Row)
+            ConvertPixels(Format, Surface.Row(Row) + Part.Left, static_cast<std::size_t>(Part.Width()),
+                          FImage->data + static_cast<std::ptrdiff_t>(Row) * FImage->bytes_per_line
+                              + static_cast<std::ptrdiff_t>(Part.Left) * Bpp);
+    }
     for (std::size_t Index = 0; Index < Count; ++Index)
         Put(Clipped[Index], Index + 1 == Count);
     return true;
 }
 
-void TWindowImage::Repaint(const TRect& Rect)
+void TBandImage::Create(Window Target, int WindowWidth, bool AllowSharedMemory)
 {
-    const TRect Clipped = Rect.Intersect({0, 0, FImage ? FImage->width : 0, FImage ? FImage->height : 0});
-    if (!Clipped.IsEmpty())
-        Put(Clipped, true);
+    Destroy();
+    const TPixelFormat Format = FConnection.PixelFormat();
+    if (Format == pfNone)
+        return;
+    FTarget = Target;
+    Display* Dpy = FConnection.Dpy();
+    FCapacity = std::max(MinimumPixels, WindowWidth);
+    // Four bytes a pixel in any format: a piece's rows, padded to 32 bits, never take more.
+    const std::size_t Bytes = static_cast<std::size_t>(FCapacity) * sizeof(TPixel);
+    const std::optional<TShmExtension> Extension =
+        AllowSharedMemory ? UseShmExtension(FConnection.SharedMemoryCodes()) : std::nullopt;
+    if (Extension)
+    {
+        FShmExtension = *Extension;
+        const int ShmId = shmget(IPC_PRIVATE, Bytes, IPC_CREAT | 0600);
+        if (ShmId >= 0)
+        {
+            void* Address = shmat(ShmId, nullptr, 0);
+            if (Address != reinterpret_cast<void*>(-1))
+            {
+                FShmSegment = XAllocID(Dpy);
+                TErrorTrap Trap(Dpy);
+                ShmAttach(Dpy, FShmExtension, FShmSegment, ShmId);
+                FUseShm = Trap.Finish();    // refused on a remote or restricted server
+                if (FUseShm)
+                    FServerData = static_cast<char*>(Address);
+                else
+                    shmdt(Address);
+            }
+            shmctl(ShmId, IPC_RMID, nullptr);    // gone with the last detach, even after a crash
+        }
+    }
+    if (!FUseShm)
+        FServerData = static_cast<char*>(std::malloc(Bytes));
+    if (FServerData != nullptr)
+        FTemplate = XCreateImage(Dpy, FConnection.ScreenVisual(), static_cast<unsigned>(FConnection.Depth()), ZPixmap,
+                                 0, FServerData, 1, 1, 32, 0);
+    if (FTemplate == nullptr || FTemplate->bits_per_pixel != BytesPerPixel(Format) * 8)
+    {
+        Destroy();    // a server storing the depth in other pixel sizes: nothing to draw in
+        return;
+    }
+    if (Format == pfRgb888)
+        FPixels = reinterpret_cast<TPixel*>(FServerData);
+    else
+    {
+        FOwnPixels.resize(static_cast<std::size_t>(FCapacity));
+        FPixels = FOwnPixels.data();
+    }
+}
+
+void TBandImage::Destroy()
+{
+    if (FTemplate != nullptr)
+    {
+        FTemplate->data = nullptr;
+        XDestroyImage(FTemplate);    // local, sends nothing
+        FTemplate = nullptr;
+    }
+    if (FUseShm)
+    {
+        if (!FConnection.IoError())
+        {
+            ShmDetach(FConnection.Dpy(), FShmExtension, FShmSegment);
+            XSync(FConnection.Dpy(), False);
+        }
+        shmdt(FServerData);
+    }
+    else
+        std::free(FServerData);
+    FServerData = nullptr;
+    FPixels = nullptr;
+    FOwnPixels = {};
+    FCapacity = 0;
+    FUseShm = FShmBusy = false;
+    FPieceCount = FUsed = 0;
+    FTarget = 0;
+}
+
+// As the window image's: the server has read the segment once it has handled the last put, which
+// the request number of nearly any event since says.
+void TBandImage::WaitForSharedMemoryRead()
+{
+    if (LastKnownRequestProcessed(FConnection.Dpy()) < FShmPutRequest)
+        XSync(FConnection.Dpy(), False);
+    FShmBusy = false;
+}
+
+TPixel* TBandImage::PieceMemory(const TRect& Piece)
+{
+    if (!Exists() || Piece.IsEmpty())
+        return nullptr;
+    const std::size_t Count = static_cast<std::size_t>(Piece.Width()) * static_cast<std::size_t>(Piece.Height());
+    if (Count > static_cast<std::size_t>(FCapacity))
+        return nullptr;
+    if (FPieceCount == 0 && FShmBusy)
+        WaitForSharedMemoryRead();
+    if (FUsed + Count > static_cast<std::size_t>(FCapacity) || FPieceCount == MaxPieces)
+        SendHeld();
+    FPieces[FPieceCount++] = {Piece, FUsed};
+    TPixel* Memory = FPixels + FUsed;
+    FUsed += Count;
+    return Memory;
+}
+
+char* TBandImage::ServerPixels(const TPiece& Piece, int& Stride)
+{
+    const TPixelFormat Format = FConnection.PixelFormat();
+    const int Width = Piece.Rect.Width();
+    Stride = (Width * BytesPerPixel(Format) + 3) / 4 * 4;    // rows padded to 32 bits, as the server reads them
+    char* Data = FServerData + Piece.Offset * sizeof(TPixel);
+    if (Format != pfRgb888)
+        for (int Row = 0; Row < Piece.Rect.Height(); ++Row)
+            ConvertPixels(Format, FPixels + Piece.Offset + static_cast<std::size_t>(Row) * Width,
+                          static_cast<std::size_t>(Width), Data + static_cast<std::ptrdiff_t>(Row) * Stride);
+    return Data;
+}
+
+// XPutImage copies the pixels into the request: the buffer is free again at once.
+void TBandImage::PutThroughSocket(const TPiece& Piece)
+{
+    XImage Image = *FTemplate;
+    Image.data = ServerPixels(Piece, Image.bytes_per_line);
+    Image.width = Piece.Rect.Width();
+    Image.height = Piece.Rect.Height();
+    XPutImage(FConnection.Dpy(), FTarget, FConnection.DefaultGc(), &Image, 0, 0, Piece.Rect.Left, Piece.Rect.Top,
+              static_cast<unsigned>(Image.width), static_cast<unsigned>(Image.height));
+}
+
+// The server handles the puts in order, so the last one's number says when the segment is free.
+void TBandImage::PutThroughSegment(const TPiece& Piece, bool Last)
+{
+    Display* Dpy = FConnection.Dpy();
+    int Stride = 0;
+    ServerPixels(Piece, Stride);
+    TShmPut Request;
+    Request.ImageWidth = Piece.Rect.Width();
+    Request.ImageHeight = Piece.Rect.Height();
+    Request.Depth = FConnection.Depth();
+    Request.Offset = static_cast<std::uint32_t>(Piece.Offset * sizeof(TPixel));
+    Request.X = Piece.Rect.Left;
+    Request.Y = Piece.Rect.Top;
+    Request.Width = Piece.Rect.Width();
+    Request.Height = Piece.Rect.Height();
+    if (Last)
+        FShmPutRequest = NextRequest(Dpy);
+    ShmPutImage(Dpy, FShmExtension, FTarget, FConnection.DefaultGc(), FShmSegment, Request);
+    FShmBusy = FShmBusy || Last;
+}
+
+void TBandImage::SendHeld()
+{
+    if (!FConnection.IoError())
+        for (std::size_t Index = 0; Index < FPieceCount; ++Index)
+            PutThroughSocket(FPieces[Index]);
+    FPieceCount = FUsed = 0;
+}
+
+bool TBandImage::PutPieces()
+{
+    const std::size_t Count = FPieceCount;
+    FPieceCount = FUsed = 0;
+    if (Count == 0 || FConnection.IoError())
+        return false;
+    for (std::size_t Index = 0; Index < Count; ++Index)
+        if (FUseShm)
+            PutThroughSegment(FPieces[Index], Index + 1 == Count);
+        else
+            PutThroughSocket(FPieces[Index]);
+    return true;
 }

@@ -213,7 +213,7 @@ TPoint TX11Display::ClientOrigin()
 
 TX11Display::TX11Display()
     : FConnection(std::make_unique<TXConnection>()), FSignals(std::make_unique<TSignalPipe>()),
-      FProperties(std::make_unique<TProperties>(*FConnection)), FImage(std::make_unique<TWindowImage>(*FConnection)),
+      FProperties(std::make_unique<TProperties>(*FConnection)), FImage(std::make_unique<TBandImage>(*FConnection)),
       FKeyboard(std::make_unique<TKeyboard>(FConnection->Dpy())),
       FSelections(std::make_unique<TSelectionOwner>(*FConnection, *FProperties, static_cast<TEventPump&>(*this)))
 {
@@ -270,7 +270,7 @@ void TX11Display::CreateWindow(const TWindowParams& Params)
     Properties.Motif = MotifHintsFor(Params.Minimizable, Params.Resizable, Params.Maximizable);
     FProperties->SetTopLevel(FWindow, Properties);
     WriteNetWmState();
-    FImage->Create(FWindow, Size, FacePixel, true);
+    FImage->Create(FWindow, Size.Width, true);
     FSelections->SetOwner(FWindow);
     XFlush(Connection.Dpy());
 }
@@ -456,21 +456,49 @@ void TX11Display::HandOverOrphanedClipboard()
     DestroyTopLevelWindow(Connection, StandIn);
 }
 
-TPixel* TX11Display::DrawingMemory(int Width, int Height)
-{
-    if (FWindow == 0)
-        return nullptr;
-    return FImage->DrawingMemory(Width, Height);
-}
-
 void TX11Display::Present(const TSurface& Surface, const TRect& Rect)
 {
     PresentRects(Surface, std::span<const TRect>(&Rect, 1));
 }
 
+// A surface of the caller's goes through the band buffer as a paint's pieces do.
 void TX11Display::PresentRects(const TSurface& Surface, std::span<const TRect> Rects)
 {
-    if (FWindow == 0 || !FImage->Present(Surface, Rects))
+    const int Capacity = BandPixels();
+    if (Capacity == 0)
+        return;
+    // The buffer holds a row of the window at least.
+    const TRect Window{0, 0, FParams.ClientWidth, FParams.ClientHeight};
+    for (const TRect& Rect : Rects)
+    {
+        const TRect Area = Rect.Intersect(Surface.Bounds()).Intersect(Window);
+        if (Area.IsEmpty())
+            continue;
+        const int Rows = std::max(1, Capacity / Area.Width());
+        for (int Top = Area.Top; Top < Area.Bottom; Top += Rows)
+        {
+            const TRect Band{Area.Left, Top, Area.Right, std::min(Top + Rows, Area.Bottom)};
+            TPixel* Memory = FImage->PieceMemory(Band);
+            for (int Y = Band.Top; Memory != nullptr && Y < Band.Bottom; ++Y, Memory += Band.Width())
+                std::copy(Surface.Row(Y) + Band.Left, Surface.Row(Y) + Band.Right, Memory);
+        }
+    }
+    PresentBands();
+}
+
+int TX11Display::BandPixels() const
+{
+    return FWindow == 0 ? 0 : FImage->CapacityPixels();
+}
+
+TPixel* TX11Display::BandMemory(const TRect& Piece)
+{
+    return FWindow == 0 ? nullptr : FImage->PieceMemory(Piece);
+}
+
+void TX11Display::PresentBands()
+{
+    if (FWindow == 0 || !FImage->PutPieces())
         return;
     if (!FFirstFrameDone)
     {
@@ -480,6 +508,11 @@ void TX11Display::PresentRects(const TSurface& Surface, std::span<const TRect> R
     if (!FConnection->IoError())
         FKeyboard->FollowKeymapChanges();
     XFlush(FConnection->Dpy());
+}
+
+void TX11Display::SetRepaintHandler(std::function<void(const TRect&)> Repaint)
+{
+    FRepaint = std::move(Repaint);
 }
 
 void TX11Display::SetClipboardText(TClipboardKind Kind, const std::string& Text, std::uint32_t Time)

@@ -1,7 +1,8 @@
 #pragma once
 // The display on a real X server through Xlib. One connection, one top-level window (plus the
-// message box's own dialog window while it is up), MIT-SHM presentation with a plain XPutImage
-// fallback, the owner side of CLIPBOARD and PRIMARY, and a loop that sleeps in poll() on the
+// message box's own dialog window while it is up), painted in pieces through a small MIT-SHM
+// buffer with a plain XPutImage fallback (the window's pixels are not kept: what the server loses
+// is painted again), the owner side of CLIPBOARD and PRIMARY, and a loop that sleeps in poll() on the
 // connection and a self-pipe for SIGTERM, SIGHUP and SIGINT.
 //
 // X11Display.cpp holds the window's life and the loop, X11DisplayEvents.cpp the handler of each X
@@ -31,7 +32,7 @@ public:
 class TXConnection;
 class TSignalPipe;
 class TProperties;
-class TWindowImage;
+class TBandImage;
 class TKeyboard;
 class TSelectionOwner;
 class TMessageBox;
@@ -52,9 +53,12 @@ public:
     void CreateWindow(const TWindowParams& Params) override;
     void ShowWindow() override;
     void DestroyWindow() override;
-    TPixel* DrawingMemory(int Width, int Height) override;
     void Present(const TSurface& Surface, const TRect& Rect) override;
     void PresentRects(const TSurface& Surface, std::span<const TRect> Rects) override;
+    int BandPixels() const override;
+    TPixel* BandMemory(const TRect& Piece) override;
+    void PresentBands() override;
+    void SetRepaintHandler(std::function<void(const TRect&)> Repaint) override;
 
     std::int64_t NowMs() const override;
     bool WaitEvent(TInputEvent& Event, std::int64_t DeadlineMs) override;
@@ -98,7 +102,7 @@ private:
     std::unique_ptr<TXConnection> FConnection;
     std::unique_ptr<TSignalPipe> FSignals;
     std::unique_ptr<TProperties> FProperties;
-    std::unique_ptr<TWindowImage> FImage;
+    std::unique_ptr<TBandImage> FImage;
     std::unique_ptr<TKeyboard> FKeyboard;
     std::unique_ptr<TSelectionOwner> FSelections;
     TMessageBox* FBox = nullptr;    // while one is up
@@ -122,6 +126,7 @@ private:
     TFrameExtents FUsedExtents;
     int FFrameExtentsChanges = 0;
     TRect FPendingExpose;
+    std::function<void(const TRect&)> FRepaint;    // the form's paint, for Expose while modal
 
     TKeysDown FKeysDown;
     TClickHistory FClicks;

@@ -150,7 +150,10 @@ struct TX11Display::TEventHandlers
         Display.FPendingExpose = {};
         if (Modal(Display))
         {
-            Display.FImage->Repaint(Exposed);    // the owner is blocked in the box: show the last frame again
+            // The program's loop waits for the box: the form paints the part now, as the loop
+            // would have it painted.
+            if (Display.FRepaint)
+                Display.FRepaint(Exposed);
             return;
         }
         TInputEvent Exposure;

@@ -1,6 +1,7 @@
 // A small program on the X11 display for the display's tests: opens the window the way the real
 // program does, presents a known picture, and prints every event it gets as one line on stdout.
 //   C copies "Painoindeksi ä" to CLIPBOARD, P the same to PRIMARY, M shows an error box.
+//   While a box is up, lost parts of the window are painted at once and printed as "repainted".
 //   --no-top: not stay-on-top. --box-only: only an error box, with no main window.
 // Exits 0 on ekClose or ekQuit, 1 with the display's one-line message when there is no display.
 #include <cstdio>
@@ -112,6 +113,11 @@ int main(int argc, char** argv)
             for (int X = 0; X < 8; ++X)
                 Surface.SetPixel(X, Y, Marker);
 
+        // What the server loses while a message box's loop runs is painted from here.
+        Display->SetRepaintHandler([&](const TRect& Rect) {
+            Display->Present(Surface, Rect);
+            std::printf("repainted rect=%d,%d,%d,%d\n", Rect.Left, Rect.Top, Rect.Right, Rect.Bottom);
+        });
         Display->ShowWindow();
         Display->Present(Surface, Surface.Bounds());
         const TSize Screen = Display->ScreenSize();
