@@ -276,8 +276,20 @@ void TEdit::CaretTick()
     if (Show != FCaretShown)
     {
         FCaretShown = Show;
-        Invalidate();
+        InvalidateRect(CaretRect());
     }
+}
+
+TRect TEdit::CaretRect() const
+{
+    const TFontFace& Face = *Font().Face();
+    const TRect Client = ClientRect();
+    const TRect Inner = FBorderStyle != bsNone
+                            ? TRect{BorderWidth, BorderWidth, Client.Right - BorderWidth, Client.Bottom - BorderWidth}
+                            : Client;
+    const int X = TextLeft() + CharacterOffset(Face, FText, FSelection.Caret());
+    const int Y0 = FBorderStyle != bsNone ? TextTop : 1;
+    return TRect{X, Y0, X + 1, Y0 + Face.Metrics().Height}.Intersect(Inner);
 }
 
 void TEdit::Paint()
@@ -295,7 +307,6 @@ void TEdit::Paint()
 
     C.Font().Assign(Font());
     const TFontFace& Face = *Font().Face();
-    int Cell = Face.Metrics().Height;
     int X0 = TextLeft();
     int Y0 = FBorderStyle != bsNone ? TextTop : 1;
     bool ShowSelection = FHasFocus && !FSelection.IsEmpty();
@@ -322,10 +333,9 @@ void TEdit::Paint()
 
     if (FHasFocus && FCaretShown)
     {
-        int X = X0 + CharacterOffset(Face, Text, FSelection.Caret());
         bool InSelection = ShowSelection && FSelection.Caret() > FSelection.Start() && FSelection.Caret() < FSelection.End();
         C.Brush().SetColor(InSelection ? clHighlightText : Font().Color());
-        C.FillRect(TRect{X, Y0, X + 1, Y0 + Cell}.Intersect(Inner));
+        C.FillRect(CaretRect());
     }
 }
 

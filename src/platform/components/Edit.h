@@ -169,6 +169,8 @@ private:
     // Input on the edit: the caret shows and blinks again for another idle period.
     void CaretActivity();
     void CaretTick();
+    // The caret's column in the edit's coordinates: all that a blink changes.
+    TRect CaretRect() const;
     void InvalidateText();
     std::uint32_t EventTime() const;
 

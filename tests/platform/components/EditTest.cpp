@@ -301,6 +301,43 @@ TEST_F(EditTest, TheSelectionIsHiddenWithoutTheFocusAndTheBorderIsSunken)
     EXPECT_EQ(H.Pixel(THarness::PointOf(E, E.Width() - 1, E.Height() - 1)), ColorToRGB(clBtnHighlight));
 }
 
+// A blink repaints the caret's column alone; the edit must then look exactly as a whole repaint
+// paints it, the glyphs beside the caret included.
+TEST_F(EditTest, ABlinkRepaintsOnlyTheCaretsColumnAndLeavesTheEditAsAWholeRepaint)
+{
+    TEdit& E = *Form.TxtValue;
+    H.Press(vkHome);
+    H.Press(vkRight);
+    H.Press(vkRight);    // between "2" and the space, against the glyphs' edges
+    H.Process();
+    auto EditPixels = [&] {
+        std::vector<TColor> Pixels;
+        for (int Y = 0; Y < E.Height(); ++Y)
+            for (int X = 0; X < E.Width(); ++X)
+                Pixels.push_back(H.Pixel(THarness::PointOf(E, X, Y)));
+        return Pixels;
+    };
+    const std::vector<TColor> Shown = EditPixels();
+    const TPoint Caret = AtCharacter(E, 2);
+
+    H.Advance(TEdit::CaretBlinkMs);
+    ASSERT_FALSE(E.CaretShown());
+    const TRect Blinked = H.Display().LastPresentedRect();
+    EXPECT_EQ(Blinked.Width(), 1);
+    EXPECT_EQ(Blinked.Left, Caret.X);
+    EXPECT_TRUE(Blinked.Contains(Caret));
+    const std::vector<TColor> Hidden = EditPixels();
+    EXPECT_NE(Hidden, Shown);
+    E.Invalidate();
+    H.Process();
+    EXPECT_EQ(EditPixels(), Hidden);
+
+    H.Advance(TEdit::CaretBlinkMs);
+    ASSERT_TRUE(E.CaretShown());
+    EXPECT_EQ(H.Display().LastPresentedRect(), Blinked);
+    EXPECT_EQ(EditPixels(), Shown);
+}
+
 TEST_F(EditTest, TheCaretBlinksWhileFocusedAndStopsWhenIdle)
 {
     TEdit& E = *Form.TxtValue;

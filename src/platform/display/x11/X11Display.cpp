@@ -74,12 +74,21 @@ void TX11Display::AfterFirstFrame()
     FKeyboard->Enable();
 }
 
+// XFlush sends and then reads the connection dry, moving every event xcb holds into Xlib's queue.
+// Until another request is made (every round trip makes one) or poll reports the connection,
+// whatever the server sends waits in the socket, where poll sees it: a read before then finds
+// nothing, so the loop leaves those reads out (two or three per wake-up).
+bool TX11Display::Settled() const
+{
+    return FSettledAt != 0 && FSettledAt == NextRequest(FConnection->Dpy());
+}
+
 // Handles every event Xlib has, without blocking. The connection is read once: what arrives while
 // these are handled wakes the next poll, so a lone event costs no second read.
 void TX11Display::DrainEvents()
 {
     Display* Dpy = FConnection->Dpy();
-    int Queued = FConnection->IoError() ? 0 : XEventsQueued(Dpy, QueuedAfterReading);
+    int Queued = FConnection->IoError() ? 0 : Settled() ? XQLength(Dpy) : XEventsQueued(Dpy, QueuedAfterReading);
     while (!FConnection->IoError() && Queued > 0)
     {
         XEvent Event;
@@ -101,7 +110,11 @@ bool TX11Display::ReadyToSleep()
     if (FConnection->IoError())
         return false;
     AfterFirstFrame();
-    XFlush(FConnection->Dpy());
+    if (!Settled())
+    {
+        XFlush(FConnection->Dpy());
+        FSettledAt = NextRequest(FConnection->Dpy());
+    }
     if (FConnection->IoError())
     {
         EndSession();
@@ -123,6 +136,8 @@ bool TX11Display::SleepUntilReadable(int TimeoutMs)
     }
     const bool SourceFirst = SourceTimeout >= 0 && (TimeoutMs < 0 || SourceTimeout <= TimeoutMs);
     const int Ready = poll(Fds, 3, SourceFirst ? SourceTimeout : TimeoutMs);
+    if (Fds[0].revents != 0)
+        FSettledAt = 0;    // the server sent something: it must be read
     if (Ready > 0 && (Fds[1].revents & POLLIN) && FSignals->TakeSignals())
         EndSession();
     if (FWaitSource != nullptr && (Fds[2].revents != 0 || SourceTimeout == 0 || (Ready == 0 && SourceFirst)))
@@ -508,6 +523,7 @@ void TX11Display::PresentBands()
     if (!FConnection->IoError())
         FKeyboard->FollowKeymapChanges();
     XFlush(FConnection->Dpy());
+    FSettledAt = NextRequest(FConnection->Dpy());
 }
 
 void TX11Display::SetRepaintHandler(std::function<void(const TRect&)> Repaint)

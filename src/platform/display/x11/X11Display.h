@@ -107,6 +107,11 @@ private:
     std::unique_ptr<TSelectionOwner> FSelections;
     TMessageBox* FBox = nullptr;    // while one is up
 
+    // NextRequest at the last point where everything was sent and the connection read dry, while
+    // nothing has been asked and poll has not returned since; 0 when that no longer holds.
+    unsigned long FSettledAt = 0;
+    bool Settled() const;
+
     bool FEnded = false;    // ekQuit delivered; later waits return it again
     bool FFirstFrameDone = false;
     std::deque<TInputEvent> FQueue;
