@@ -508,13 +508,30 @@ int TX11Display::BandPixels() const
 
 TPixel* TX11Display::BandMemory(const TRect& Piece)
 {
-    return FWindow == 0 ? nullptr : FImage->PieceMemory(Piece);
+    if (FWindow == 0)
+        return nullptr;
+    TPixel* Memory = FImage->PieceMemory(Piece);
+    if (Memory == nullptr)
+        return nullptr;
+    if (!FPainting)
+    {
+        FPainting = true;
+        FPaintFrom = NextRequest(FConnection->Dpy());
+        FPaintRows = 0;
+    }
+    if (Piece.Left == 0 && Piece.Right == FParams.ClientWidth && Piece.Top == FPaintRows)
+        FPaintRows = Piece.Bottom;
+    return Memory;
 }
 
 void TX11Display::PresentBands()
 {
+    const bool Whole = FPainting && FPaintRows >= FParams.ClientHeight;
+    FPainting = false;
     if (FWindow == 0 || !FImage->PutPieces())
         return;
+    if (Whole)
+        FWholePaintFrom = FPaintFrom;
     if (!FFirstFrameDone)
     {
         XFlush(FConnection->Dpy());

@@ -131,6 +131,14 @@ private:
     TFrameExtents FUsedExtents;
     int FFrameExtentsChanges = 0;
     TRect FPendingExpose;
+    // The paint under way: the first request it could send, and the rows from the top its
+    // full-width pieces have covered so far, in order. A paint that covered the whole window makes
+    // every exposure the server reported before its first request already painted over (the
+    // server handles a client's requests in order): WholePaintFrom is that request.
+    unsigned long FPaintFrom = 0;
+    bool FPainting = false;
+    int FPaintRows = 0;
+    unsigned long FWholePaintFrom = 0;
     std::function<void(const TRect&)> FRepaint;    // the form's paint, for Expose while modal
 
     TKeysDown FKeysDown;

@@ -141,6 +141,10 @@ struct TX11Display::TEventHandlers
     {
         if (!ForMainWindow(Display, Event))
             return;
+        // Reported before a paint of the whole window reached the server: painted over already
+        // (the map's exposure, after the first frame was sent).
+        if (Event.xexpose.serial < Display.FWholePaintFrom && Display.FPendingExpose.IsEmpty())
+            return;
         // Each exposed pixel must be covered: the run is merged into its bounding rectangle.
         Display.FPendingExpose = Display.FPendingExpose.Union(
             TRect::FromBounds(Event.xexpose.x, Event.xexpose.y, Event.xexpose.width, Event.xexpose.height));
