@@ -126,7 +126,7 @@ int main(int ArgumentCount, char** Arguments)
     {
         Display = OpenDisplay();
         TApplication App(*Display);
-        App.SetIcon(LoadMainIcon());
+        App.SetIcon(LoadMainIcon);
 
         Application->Initialize();
         Application->SetTitle("Tuvelka");

@@ -45,8 +45,10 @@ public:
     // The icon name of the window (what taskbars show) and the caption of error boxes.
     const std::string& Title() const { return FTitle; }
     void SetTitle(const std::string& Value) { FTitle = Value; }
-    const std::vector<TIconImage>& Icon() const { return FIcon; }
-    void SetIcon(std::vector<TIconImage> Value) { FIcon = std::move(Value); }
+    // The icon's images, decoded afresh on each call from the source set: a window takes them
+    // once, when it is created, and nothing keeps their pixels for the life of the process.
+    std::vector<TIconImage> Icon() const { return FIconSource ? FIconSource() : std::vector<TIconImage>(); }
+    void SetIcon(std::function<std::vector<TIconImage>()> Source) { FIconSource = std::move(Source); }
 
     // Constructs a T with the application as owner. Reference is set to the object's address
     // before its constructor runs (the storage is allocated first), so code running inside the
@@ -122,7 +124,7 @@ private:
     TDisplay& FDisplay;
     std::unique_ptr<TScreen> FScreen;
     std::string FTitle;
-    std::vector<TIconImage> FIcon;
+    std::function<std::vector<TIconImage>()> FIconSource;
     TForm* FMainForm = nullptr;
     bool FTerminated = false;
     TInputEvent FCurrentEvent;

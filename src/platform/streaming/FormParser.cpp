@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <limits>
@@ -25,30 +26,59 @@ struct TPlace
     int Column = 1;
 };
 
+// Where the last entry of a chain is, so the next one is linked to it.
+struct TChainEnd
+{
+    std::uint32_t Last = NoFormEntry;
+};
+
+// As many properties as the text has '=' signs, up to a bound: a description takes its property
+// table in one piece, and a hostile one does not reserve more than it could use.
+constexpr std::size_t MaxReservedProperties = 4096;
+
+} // namespace
+
 class TFormParser
 {
 public:
     TFormParser(std::string_view Text, const std::string& FileName) : FText(Text), FFileName(FileName) {}
 
-    TFormObject ParseTopLevel()
+    TFormDescription ParseTopLevel()
     {
+        FResult.FProperties.reserve(
+            std::min<std::size_t>(static_cast<std::size_t>(std::count(FText.begin(), FText.end(), '=')), MaxReservedProperties));
         SkipSpace();
         TPlace Start = FPlace;
         std::string_view Word = PeekIdent();
         if (!IsObjectKeyword(Word))
             FailHere("expected 'object'");
         Advance(Word.size());
-        TFormObject Result = ParseObject(Start, Word, 1);
+        ParseObject(Start, Word, 1);
         SkipSpace();
         if (!AtEnd())
             FailHere("unexpected text after the end of the object");
-        return Result;
+        return std::move(FResult);
     }
 
 private:
     std::string_view FText;
     const std::string& FFileName;
     TPlace FPlace;
+    TFormDescription FResult;
+
+    static std::uint32_t IndexOf(std::size_t Size) { return static_cast<std::uint32_t>(Size - 1); }
+
+    // Links entry Index of Table to the chain that starts at First.
+    template <class T>
+    static void Link(std::vector<T>& Table, std::uint32_t& First, std::uint32_t& Count, TChainEnd& End, std::uint32_t Index)
+    {
+        if (End.Last == NoFormEntry)
+            First = Index;
+        else
+            Table[End.Last].Next = Index;
+        End.Last = Index;
+        ++Count;
+    }
 
     bool AtEnd() const { return FPlace.Offset >= FText.size(); }
     // NUL past the end, which no token starts with, so a test for a given byte needs no bounds check.
@@ -116,26 +146,32 @@ private:
         return SameWord(Word, "object") || SameWord(Word, "inherited") || SameWord(Word, "inline");
     }
 
-    std::string ReadIdent(const char* Message)
+    std::string_view ReadIdent(const char* Message)
     {
         std::string_view Word = PeekIdent();
         if (Word.empty())
             FailHere(Message);
         Advance(Word.size());
-        return std::string(Word);
+        return Word;
     }
 
-    // Name or Name.Sub.Sub, the dots tight against the names.
-    std::string ReadDottedIdent()
+    // Name or Name.Sub.Sub, the dots tight against the names: one run of the text.
+    std::string_view ReadDottedIdent()
     {
-        std::string Result = ReadIdent("expected an identifier");
+        const std::size_t Begin = FPlace.Offset;
+        ReadIdent("expected an identifier");
         while (Peek() == '.')
         {
             Advance(1);
-            Result += '.';
-            Result += ReadIdent("expected an identifier");
+            ReadIdent("expected an identifier");
         }
-        return Result;
+        return FText.substr(Begin, FPlace.Offset - Begin);
+    }
+
+    std::string_view Keep(std::string&& Text)
+    {
+        FResult.FTexts.push_front(std::move(Text));
+        return FResult.FTexts.front();
     }
 
     void CheckDepth(const TPlace& At, int Depth) const
@@ -144,10 +180,11 @@ private:
             Fail(At, "nesting too deep");
     }
 
-    // The keyword has been read; Start is where it began.
-    TFormObject ParseObject(const TPlace& Start, std::string_view Keyword, int Depth)
+    // The keyword has been read; Start is where it began. Returns the object's index.
+    std::uint32_t ParseObject(const TPlace& Start, std::string_view Keyword, int Depth)
     {
         CheckDepth(Start, Depth);
+        std::vector<TFormObject>& Objects = FResult.FObjects;
         TFormObject Object;
         Object.Line = Start.Line;
         Object.Column = Start.Column;
@@ -160,6 +197,10 @@ private:
         Advance(1);
         SkipSpace();
         Object.ClassName = ReadIdent("expected a class name");
+        Objects.push_back(Object);
+        const std::uint32_t Self = IndexOf(Objects.size());
+        TChainEnd Properties;
+        TChainEnd Children;
         for (;;)
         {
             SkipSpace();
@@ -172,19 +213,24 @@ private:
             if (SameWord(Word, "end"))
             {
                 Advance(Word.size());
-                return Object;
+                return Self;
             }
             if (IsObjectKeyword(Word))
             {
                 Advance(Word.size());
-                Object.Children.push_back(ParseObject(At, Word, Depth + 1));
+                const std::uint32_t Child = ParseObject(At, Word, Depth + 1);
+                Link(Objects, Objects[Self].FirstChild, Objects[Self].ChildCount, Children, Child);
             }
             else
-                Object.Properties.push_back(ParseProperty(Depth));
+            {
+                const std::uint32_t Property = ParseProperty(Depth);
+                Link(FResult.FProperties, Objects[Self].FirstProperty, Objects[Self].PropertyCount, Properties, Property);
+            }
         }
     }
 
-    TFormProperty ParseProperty(int Depth)
+    // Returns the property's index.
+    std::uint32_t ParseProperty(int Depth)
     {
         TFormProperty Property;
         Property.Line = FPlace.Line;
@@ -196,7 +242,8 @@ private:
         Advance(1);
         SkipSpace();
         Property.Value = ParseValue(Depth);
-        return Property;
+        FResult.FProperties.push_back(Property);
+        return IndexOf(FResult.FProperties.size());
     }
 
     // Starts on the value's first byte.
@@ -213,7 +260,7 @@ private:
         else if (C == '\'' || C == '#')
         {
             Value.Kind = vaString;
-            ParseJoinedString(Value.Text);
+            Value.Text = ParseJoinedString();
         }
         else if (IsLetter(C))
         {
@@ -327,8 +374,47 @@ private:
         return -static_cast<std::int64_t>(Magnitude - 1) - 1;
     }
 
+    // One quoted piece with no doubled quote, nothing joined to it: the text's own bytes.
+    // Otherwise the place is left as it was.
+    bool ParsePlainString(std::string_view& Text)
+    {
+        const TPlace Start = FPlace;
+        if (Peek() != '\'')
+            return false;
+        const std::size_t Begin = FPlace.Offset + 1;
+        std::size_t End = Begin;
+        while (End < FText.size() && FText[End] != '\'' && FText[End] != '\n' && FText[End] != '\r')
+            ++End;
+        if (End >= FText.size() || FText[End] != '\'')
+            return false;    // unterminated: the full reader reports it
+        Advance(End + 1 - FPlace.Offset);
+        if (Peek() == '\'' || Peek() == '#')
+        {
+            FPlace = Start;
+            return false;
+        }
+        const TPlace After = FPlace;
+        SkipSpace();
+        const bool Joined = Peek() == '+';
+        FPlace = Joined ? Start : After;
+        if (Joined)
+            return false;
+        Text = FText.substr(Begin, End - Begin);
+        return true;
+    }
+
     // 'a' + 'b' across lines: the pieces of one value.
-    void ParseJoinedString(std::string& Text)
+    std::string_view ParseJoinedString()
+    {
+        std::string_view Plain;
+        if (ParsePlainString(Plain))
+            return Plain;
+        std::string Text;
+        ParseJoinedPieces(Text);
+        return Keep(std::move(Text));
+    }
+
+    void ParseJoinedPieces(std::string& Text)
     {
         ParseString(Text);
         for (;;)
@@ -411,6 +497,7 @@ private:
     void ParseSet(TFormValue& Value)
     {
         Value.Kind = vaSet;
+        Value.First = static_cast<std::uint32_t>(FResult.FMembers.size());
         Advance(1);
         SkipSpace();
         if (Peek() == ']')
@@ -420,7 +507,8 @@ private:
         }
         for (;;)
         {
-            Value.Set.push_back(ReadIdent("expected an identifier"));
+            FResult.FMembers.push_back(ReadIdent("expected an identifier"));
+            ++Value.Count;
             SkipSpace();
             if (Peek() == ']')
             {
@@ -439,6 +527,7 @@ private:
         CheckDepth(FPlace, Depth + 1);
         Value.Kind = vaList;
         Advance(1);
+        TChainEnd Items;
         for (;;)
         {
             SkipSpace();
@@ -449,7 +538,9 @@ private:
             }
             if (!StartsValue(Peek()))
                 FailHere("expected ')'");
-            Value.List.push_back(ParseValue(Depth + 1));
+            const TFormValue Item = ParseValue(Depth + 1);
+            FResult.FValues.push_back(Item);
+            Link(FResult.FValues, Value.First, Value.Count, Items, IndexOf(FResult.FValues.size()));
         }
     }
 
@@ -464,6 +555,7 @@ private:
         TPlace Start = FPlace;
         Value.Kind = vaBinary;
         Advance(1);
+        std::string Bytes;
         int High = -1;
         for (;;)
         {
@@ -475,6 +567,7 @@ private:
                 if (High >= 0)
                     Fail(Start, "odd number of hex digits");
                 Advance(1);
+                Value.Text = Keep(std::move(Bytes));
                 return;
             }
             int Digit = HexDigit(Peek());
@@ -485,7 +578,7 @@ private:
                 High = Digit;
             else
             {
-                Value.Text += static_cast<char>(High * 16 + Digit);
+                Bytes += static_cast<char>(High * 16 + Digit);
                 High = -1;
             }
         }
@@ -496,6 +589,7 @@ private:
         CheckDepth(FPlace, Depth + 1);
         Value.Kind = vaCollection;
         Advance(1);
+        TChainEnd Items;
         for (;;)
         {
             SkipSpace();
@@ -509,14 +603,20 @@ private:
                 FailHere("expected '>'");
             if (!SameWord(Word, "item"))
                 Fail(FPlace, "expected 'item'");
+            TFormItem Item;
+            Item.Line = FPlace.Line;
+            Item.Column = FPlace.Column;
             Advance(Word.size());
-            Value.Items.push_back(ParseItem(Depth + 1));
+            FResult.FItems.push_back(Item);
+            const std::uint32_t Index = IndexOf(FResult.FItems.size());
+            Link(FResult.FItems, Value.First, Value.Count, Items, Index);
+            ParseItem(Index, Depth + 1);
         }
     }
 
-    std::vector<TFormProperty> ParseItem(int Depth)
+    void ParseItem(std::uint32_t Index, int Depth)
     {
-        std::vector<TFormProperty> Properties;
+        TChainEnd Properties;
         for (;;)
         {
             SkipSpace();
@@ -528,12 +628,17 @@ private:
             if (SameWord(Word, "end"))
             {
                 Advance(Word.size());
-                return Properties;
+                return;
             }
-            Properties.push_back(ParseProperty(Depth));
+            const std::uint32_t Property = ParseProperty(Depth);
+            TFormItem& Item = FResult.FItems[Index];
+            Link(FResult.FProperties, Item.FirstProperty, Item.PropertyCount, Properties, Property);
         }
     }
 };
+
+namespace
+{
 
 std::string Place(const std::string& File, int Line, int Column, const std::string& Message)
 {
@@ -548,7 +653,12 @@ EFormError::EFormError(std::string File, int Line, int Column, const std::string
 {
 }
 
-TFormObject ParseForm(std::string_view Text, const std::string& FileName)
+TFormDescription ParseForm(const char* Text, const std::string& FileName)
+{
+    return ParseForm(std::string_view(Text), FileName);
+}
+
+TFormDescription ParseForm(std::string_view Text, const std::string& FileName)
 {
     if (Text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))    // columns are ints
         throw EFormError(FileName, 1, 1, "file too large");

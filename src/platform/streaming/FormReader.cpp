@@ -40,26 +40,27 @@ std::string Number(std::int64_t Value)
 class TBuilder
 {
 public:
-    TBuilder(TForm& Form, const std::string& FileName, const TPublishedInfo& Info)
-        : FForm(Form), FFileName(FileName), FInfo(Info), FRegistry(ClassRegistry())
+    TBuilder(TForm& Form, const TFormDescription& Description, const std::string& FileName, const TPublishedInfo& Info)
+        : FForm(Form), FDescription(Description), FFileName(FileName), FInfo(Info), FRegistry(ClassRegistry())
     {
     }
 
-    void Build(const TFormObject& Root)
+    void Build()
     {
+        const TFormObject& Root = FDescription.Root();
         if (!SameText(Root.ClassName, FInfo.ClassName))
-            Fail(Root.Line, Root.Column, "expected class " + FInfo.ClassName + ", found " + Root.ClassName);
+            Fail(Root.Line, Root.Column, "expected class " + FInfo.ClassName + ", found " + std::string(Root.ClassName));
         if (Root.Inherited)
             Fail(Root.Line, Root.Column, "inherited descriptions are not supported");
         const TClassInfo* FormClass = FRegistry.Find("TForm");
         FForm.SetClassName(FInfo.ClassName);
-        FForm.SetName(Root.Name);
+        FForm.SetName(std::string(Root.Name));
         FForm.SetLoading(true);
         try
         {
-            for (const TFormProperty& Property : Root.Properties)
+            for (const TFormProperty& Property : FDescription.Properties(Root))
                 Apply(FForm, *FormClass, FInfo.ClassName, Property);
-            for (const TFormObject& Child : Root.Children)
+            for (const TFormObject& Child : FDescription.Children(Root))
                 BuildChild(Child, FForm);
             ResolveReferences();
             FForm.ScaleForDensity(ScreenPixelsPerInch());
@@ -120,7 +121,7 @@ private:
         TComponent* Component = Class->Create(FForm);
         FCreated.push_back(Component);
         Component->SetLoading(true);
-        Component->SetName(Object.Name);
+        Component->SetName(std::string(Object.Name));
         if (Field)
         {
             if (!Field->Accepts(Component))
@@ -136,9 +137,9 @@ private:
                      Quoted(Object.Name) + " cannot be placed on " + Enclosing.ClassName());
             Control->SetParent(Parent);
         }
-        for (const TFormProperty& Property : Object.Properties)
+        for (const TFormProperty& Property : FDescription.Properties(Object))
             Apply(*Component, *Class, Class->Name, Property);
-        for (const TFormObject& Child : Object.Children)
+        for (const TFormObject& Child : FDescription.Children(Object))
             BuildChild(Child, *Component);
     }
 
@@ -170,7 +171,7 @@ private:
             Fail(A, Number(Value) + " is out of range for " + A.Subject() + " (" + Number(Min) + ".." + Number(Max) + ")");
     }
     // The number an identifier of an enumeration or a set stands for.
-    std::int64_t IdentifierValue(const TAssignment& A, const std::string& Name) const
+    std::int64_t IdentifierValue(const TAssignment& A, std::string_view Name) const
     {
         for (const auto& [Ident, Value] : A.Info.Identifiers)
             if (SameText(Ident, Name))
@@ -193,9 +194,12 @@ private:
             Info->Set(Component, {.Number = Value.Integer});
             break;
         case pkString:
+        {
             Expect(A, Value.Kind == vaString, "a string");
-            Info->Set(Component, {.Text = &Value.Text});
+            const std::string Text(Value.Text);
+            Info->Set(Component, {.Text = &Text});
             break;
+        }
         case pkBoolean:
             Expect(A, Value.Kind == vaIdent && (SameText(Value.Text, "True") || SameText(Value.Text, "False")), "True or False");
             Info->Set(Component, {.Number = SameText(Value.Text, "True") ? 1 : 0});
@@ -227,7 +231,7 @@ private:
     std::int64_t SetValue(const TAssignment& A) const
     {
         std::int64_t Bits = 0;
-        for (const std::string& Member : A.Value().Set)
+        for (std::string_view Member : FDescription.Set(A.Value()))
             Bits |= IdentifierValue(A, Member);
         return Bits;
     }
@@ -269,10 +273,11 @@ private:
     {
         const TFormValue& Value = A.Value();
         Expect(A, Value.Kind == vaCollection, "a collection");
-        const int MaxItems = A.Info.MaxItems;
-        if (static_cast<int>(Value.Items.size()) > MaxItems)
+        const std::int64_t MaxItems = A.Info.MaxItems;
+        const auto Count = static_cast<std::int64_t>(FDescription.Items(Value).size());
+        if (Count > MaxItems)
             Fail(A, A.Subject() + (MaxItems == 0 ? std::string(" takes no items") : " takes at most " + Number(MaxItems) + " items"));
-        A.Info.Set(A.Component, {.Number = static_cast<std::int64_t>(Value.Items.size())});
+        A.Info.Set(A.Component, {.Number = Count});
     }
 
     void ResolveReferences()
@@ -294,6 +299,7 @@ private:
     }
 
     TForm& FForm;
+    const TFormDescription& FDescription;
     const std::string& FFileName;
     const TPublishedInfo& FInfo;
     TClassRegistry& FRegistry;
@@ -302,14 +308,15 @@ private:
 };
 }    // namespace
 
-void BuildForm(TForm& Form, const TFormObject& Description, const std::string& FileName, const TPublishedInfo& Info)
+void BuildForm(TForm& Form, const TFormDescription& Description, const std::string& FileName, const TPublishedInfo& Info)
 {
-    TBuilder(Form, FileName, Info).Build(Description);
+    TBuilder(Form, Description, FileName, Info).Build();
 }
 
 void ReadForm(TForm& Form, std::string_view Text, const std::string& FileName, const TPublishedInfo& Info)
 {
-    const TFormObject Description = ParseForm(Text, FileName);
+    // Lives only while the form is built.
+    const TFormDescription Description = ParseForm(Text, FileName);
     BuildForm(Form, Description, FileName, Info);
 }
 

@@ -100,7 +100,7 @@ TPublishedInfo PublishedInfoOf()
 }
 
 // Builds Form from a parsed description.
-void BuildForm(TForm& Form, const TFormObject& Description, const std::string& FileName, const TPublishedInfo& Info);
+void BuildForm(TForm& Form, const TFormDescription& Description, const std::string& FileName, const TPublishedInfo& Info);
 // Parses Text (FileName names it in messages) and builds Form from it.
 void ReadForm(TForm& Form, std::string_view Text, const std::string& FileName, const TPublishedInfo& Info);
 // The same from a resource compiled into the program; FileName defaults to the resource's name.

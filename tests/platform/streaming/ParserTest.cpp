@@ -49,12 +49,87 @@ std::string ReadFile(const std::filesystem::path& Path)
     return Text.str();
 }
 
-// The value of the one property of a one-property object.
-TFormValue ValueOf(const std::string& ValueText)
+// The parsed tables copied into a nested tree of owned values: the checks below compare whole
+// parts, and the copies outlive the text they were read from.
+struct TPropertyCopy;
+
+struct TValueCopy
 {
-    TFormObject Object = ParseForm("object A: TA\n  P = " + ValueText + "\nend", "Main.dfm");
+    TFormValueKind Kind = vaInteger;
+    std::int64_t Integer = 0;
+    double Float = 0;
+    std::string Text;
+    std::vector<std::string> Set;
+    std::vector<TValueCopy> List;
+    std::vector<std::vector<TPropertyCopy>> Items;
+    int Line = 0;
+    int Column = 0;
+};
+
+struct TPropertyCopy
+{
+    std::string Name;
+    TValueCopy Value;
+    int Line = 0;
+    int Column = 0;
+};
+
+struct TObjectCopy
+{
+    std::string Name;
+    std::string ClassName;
+    bool Inherited = false;
+    std::vector<TPropertyCopy> Properties;
+    std::vector<TObjectCopy> Children;
+    int Line = 0;
+    int Column = 0;
+};
+
+std::vector<TPropertyCopy> CopyOf(const TFormDescription& D, TFormChain<TFormProperty> Properties);
+
+TValueCopy CopyOf(const TFormDescription& D, const TFormValue& Value)
+{
+    TValueCopy Copy{Value.Kind, Value.Integer, Value.Float, std::string(Value.Text), {}, {}, {}, Value.Line, Value.Column};
+    for (std::string_view Member : D.Set(Value))
+        Copy.Set.emplace_back(Member);
+    for (const TFormValue& Item : D.List(Value))
+        Copy.List.push_back(CopyOf(D, Item));
+    for (const TFormItem& Item : D.Items(Value))
+        Copy.Items.push_back(CopyOf(D, D.Properties(Item)));
+    return Copy;
+}
+
+std::vector<TPropertyCopy> CopyOf(const TFormDescription& D, TFormChain<TFormProperty> Properties)
+{
+    std::vector<TPropertyCopy> Copy;
+    for (const TFormProperty& P : Properties)
+        Copy.push_back({std::string(P.Name), CopyOf(D, P.Value), P.Line, P.Column});
+    EXPECT_EQ(Copy.size(), Properties.size());
+    return Copy;
+}
+
+TObjectCopy CopyOf(const TFormDescription& D, const TFormObject& Object)
+{
+    TObjectCopy Copy{std::string(Object.Name), std::string(Object.ClassName), Object.Inherited,
+                     CopyOf(D, D.Properties(Object)), {}, Object.Line, Object.Column};
+    for (const TFormObject& Child : D.Children(Object))
+        Copy.Children.push_back(CopyOf(D, Child));
+    EXPECT_EQ(Copy.Children.size(), D.Children(Object).size());
+    return Copy;
+}
+
+TObjectCopy Tree(const std::string& Text, const std::string& FileName = "Main.dfm")
+{
+    const TFormDescription Description = ParseForm(std::string_view(Text), FileName);
+    return CopyOf(Description, Description.Root());
+}
+
+// The value of the one property of a one-property object.
+TValueCopy ValueOf(const std::string& ValueText)
+{
+    TObjectCopy Object = Tree("object A: TA\n  P = " + ValueText + "\nend");
     EXPECT_EQ(Object.Properties.size(), 1u);
-    return Object.Properties.empty() ? TFormValue() : Object.Properties[0].Value;
+    return Object.Properties.empty() ? TValueCopy() : Object.Properties[0].Value;
 }
 
 std::string ErrorOf(std::string_view Text)
@@ -72,7 +147,7 @@ std::string ErrorOf(std::string_view Text)
 
 TEST(FormParser, ExampleBecomesTheTree)
 {
-    TFormObject Form = ParseForm(Example, "Main.dfm");
+    TObjectCopy Form = Tree(Example);
     EXPECT_EQ(Form.Name, "MainForm");
     EXPECT_EQ(Form.ClassName, "TMainForm");
     EXPECT_FALSE(Form.Inherited);
@@ -106,7 +181,7 @@ TEST(FormParser, ExampleBecomesTheTree)
     EXPECT_EQ(P[5].Value.Column, 17);
 
     ASSERT_EQ(Form.Children.size(), 2u);
-    const TFormObject& Label = Form.Children[0];
+    const TObjectCopy& Label = Form.Children[0];
     EXPECT_EQ(Label.Name, "LblHeight");
     EXPECT_EQ(Label.ClassName, "TLabel");
     EXPECT_EQ(Label.Line, 12);
@@ -122,10 +197,10 @@ TEST(FormParser, ExampleBecomesTheTree)
 
 TEST(FormParser, ReadsTheProgramsOwnForm)
 {
-    TFormObject Form = ParseForm(ReadFile(SourceDir() + "/src/ui/Main.dfm"), "Main.dfm");
+    TObjectCopy Form = Tree(ReadFile(SourceDir() + "/src/ui/Main.dfm"));
     int Controls = 0;
-    const TFormObject* UpdHeight = nullptr;
-    auto Visit = [&](const auto& Self, const TFormObject& Object) -> void {
+    const TObjectCopy* UpdHeight = nullptr;
+    auto Visit = [&](const auto& Self, const TObjectCopy& Object) -> void {
         for (const auto& Child : Object.Children)
         {
             ++Controls;
@@ -138,12 +213,44 @@ TEST(FormParser, ReadsTheProgramsOwnForm)
     EXPECT_EQ(Controls, 13);
     ASSERT_NE(UpdHeight, nullptr);
     auto Associate = std::find_if(UpdHeight->Properties.begin(), UpdHeight->Properties.end(),
-                                  [](const TFormProperty& P) { return P.Name == "Associate"; });
+                                  [](const TPropertyCopy& P) { return P.Name == "Associate"; });
     ASSERT_NE(Associate, UpdHeight->Properties.end());
     EXPECT_EQ(Associate->Value.Kind, vaIdent);
     EXPECT_EQ(Associate->Value.Text, "TxtHeight");
     EXPECT_EQ(Form.Children[0].Properties.back().Value.Text,
               "Aseta tavoiteltu painoindeksi ja lue ihannepaino ylt\xE4:");
+}
+
+// The property table is reserved from the text's '=' signs, up to a bound: more properties than
+// that, and signs inside strings, must neither lose nor reorder any of them.
+TEST(FormParser, ManyPropertiesKeepTheirOrder)
+{
+    std::string Text = "object A: TA\n";
+    const int Count = 5000;
+    for (int I = 0; I < Count; ++I)
+    {
+        Text += "  P" + std::to_string(I) + " = " + (I % 2 ? std::to_string(I) : "'=" + std::to_string(I) + "'") + "\n";
+        if (I % 1000 == 0)
+            Text += "  object C" + std::to_string(I) + ": TB\n    Q = 'x'#13'=='\n  end\n";
+    }
+    Text += "end";
+    const TObjectCopy Form = Tree(Text);
+    ASSERT_EQ(Form.Properties.size(), static_cast<std::size_t>(Count));
+    for (int I = 0; I < Count; ++I)
+    {
+        SCOPED_TRACE(I);
+        EXPECT_EQ(Form.Properties[I].Name, "P" + std::to_string(I));
+        if (I % 2)
+            EXPECT_EQ(Form.Properties[I].Value.Integer, I);
+        else
+            EXPECT_EQ(Form.Properties[I].Value.Text, "=" + std::to_string(I));
+    }
+    ASSERT_EQ(Form.Children.size(), 5u);
+    for (const TObjectCopy& Child : Form.Children)
+    {
+        ASSERT_EQ(Child.Properties.size(), 1u);
+        EXPECT_EQ(Child.Properties[0].Value.Text, "x\r==");
+    }
 }
 
 TEST(FormParser, Numbers)
@@ -174,7 +281,7 @@ TEST(FormParser, Numbers)
     for (const auto& C : Cases)
     {
         SCOPED_TRACE(C.Text);
-        TFormValue Value = ValueOf(C.Text);
+        TValueCopy Value = ValueOf(C.Text);
         EXPECT_EQ(Value.Kind, C.Kind);
         if (C.Kind == vaInteger)
             EXPECT_EQ(Value.Integer, C.Integer);
@@ -204,7 +311,7 @@ TEST(FormParser, Strings)
     for (const auto& C : Cases)
     {
         SCOPED_TRACE(C.Text);
-        TFormValue Value = ValueOf(C.Text);
+        TValueCopy Value = ValueOf(C.Text);
         EXPECT_EQ(Value.Kind, vaString);
         EXPECT_EQ(Value.Text, C.Bytes);
     }
@@ -214,16 +321,16 @@ TEST(FormParser, Strings)
 
 TEST(FormParser, IdentifiersSetsListsAndBinary)
 {
-    TFormValue Ident = ValueOf("Panel1.Edit_2");
+    TValueCopy Ident = ValueOf("Panel1.Edit_2");
     EXPECT_EQ(Ident.Kind, vaIdent);
     EXPECT_EQ(Ident.Text, "Panel1.Edit_2");
     EXPECT_EQ(ValueOf("nil").Text, "nil");
 
-    TFormValue Set = ValueOf("[ fsBold ,fsItalic,\n fsUnderline ]");
+    TValueCopy Set = ValueOf("[ fsBold ,fsItalic,\n fsUnderline ]");
     EXPECT_EQ(Set.Kind, vaSet);
     EXPECT_EQ(Set.Set, (std::vector<std::string>{"fsBold", "fsItalic", "fsUnderline"}));
 
-    TFormValue List = ValueOf("(\n 'one'\n 'tw' + 'o' 3 -4 1.5 alNone [a] ( ) ('in'))");
+    TValueCopy List = ValueOf("(\n 'one'\n 'tw' + 'o' 3 -4 1.5 alNone [a] ( ) ('in'))");
     EXPECT_EQ(List.Kind, vaList);
     ASSERT_EQ(List.List.size(), 9u);
     EXPECT_EQ(List.List[0].Text, "one");
@@ -240,7 +347,7 @@ TEST(FormParser, IdentifiersSetsListsAndBinary)
     ASSERT_EQ(List.List[8].List.size(), 1u);
     EXPECT_EQ(List.List[8].List[0].Text, "in");
 
-    TFormValue Binary = ValueOf("{\n  0A1b\n  FF 00\n}");
+    TValueCopy Binary = ValueOf("{\n  0A1b\n  FF 00\n}");
     EXPECT_EQ(Binary.Kind, vaBinary);
     EXPECT_EQ(Binary.Text, std::string("\x0A\x1B\xFF\x00", 4));
     EXPECT_EQ(ValueOf("{}").Text, "");
@@ -248,11 +355,11 @@ TEST(FormParser, IdentifiersSetsListsAndBinary)
 
 TEST(FormParser, Collections)
 {
-    TFormValue Empty = ValueOf("<>");
+    TValueCopy Empty = ValueOf("<>");
     EXPECT_EQ(Empty.Kind, vaCollection);
     EXPECT_TRUE(Empty.Items.empty());
 
-    TFormValue Panels = ValueOf("<\n  item\n    Width = 50\n    Text = 'a'\n  end\n  item\n  end\n  item\n"
+    TValueCopy Panels = ValueOf("<\n  item\n    Width = 50\n    Text = 'a'\n  end\n  item\n  end\n  item\n"
                                 "    Sub = < item X = 1 end >\n  end>");
     EXPECT_EQ(Panels.Kind, vaCollection);
     ASSERT_EQ(Panels.Items.size(), 3u);
@@ -264,7 +371,7 @@ TEST(FormParser, Collections)
     EXPECT_EQ(Panels.Items[0][1].Value.Text, "a");
     EXPECT_TRUE(Panels.Items[1].empty());
     ASSERT_EQ(Panels.Items[2].size(), 1u);
-    const TFormValue& Sub = Panels.Items[2][0].Value;
+    const TValueCopy& Sub = Panels.Items[2][0].Value;
     ASSERT_EQ(Sub.Items.size(), 1u);
     EXPECT_EQ(Sub.Items[0][0].Value.Integer, 1);
 }
@@ -273,9 +380,8 @@ TEST(FormParser, ObjectKeywordsAndLayout)
 {
     // Keywords in any case, inherited and inline objects, children between properties, CR LF and a lone CR
     // as line ends, a tab as one column.
-    TFormObject Form = ParseForm("INHERITED Main: TMain\r\n\tA = 1\r\n  Inline Pnl:TPanel End\r"
-                                 "  object\n  Lbl\n  :\n  TLabel\n  end\n\tB = 2\nEND",
-                                 "Main.dfm");
+    TObjectCopy Form = Tree("INHERITED Main: TMain\r\n\tA = 1\r\n  Inline Pnl:TPanel End\r"
+                            "  object\n  Lbl\n  :\n  TLabel\n  end\n\tB = 2\nEND");
     EXPECT_TRUE(Form.Inherited);
     EXPECT_EQ(Form.Name, "Main");
     ASSERT_EQ(Form.Properties.size(), 2u);
@@ -385,9 +491,9 @@ std::string NestedObjects(int Levels)
 
 TEST(FormParser, DeepNestingIsRefused)
 {
-    TFormObject Deepest = ParseForm(NestedObjects(64), "Main.dfm");
+    TObjectCopy Deepest = Tree(NestedObjects(64));
     int Depth = 1;
-    for (const TFormObject* O = &Deepest; !O->Children.empty(); O = &O->Children[0])
+    for (const TObjectCopy* O = &Deepest; !O->Children.empty(); O = &O->Children[0])
         ++Depth;
     EXPECT_EQ(Depth, 64);
     EXPECT_EQ(ErrorOf(NestedObjects(65)), "Main.dfm:65:1: nesting too deep");
@@ -404,7 +510,7 @@ TEST(FormParser, DeepNestingIsRefused)
         Mixed += "(<item P=";
     try
     {
-        ParseForm(Head + Mixed, "Main.dfm");
+        Tree(Head + Mixed);
         FAIL() << "no error";
     }
     catch (const EFormError& Error)
