@@ -91,7 +91,9 @@ struct TInputEvent
     std::string KeyName;
 };
 
-struct TWindowParams
+// A window as a display keeps it after creating it: everything but the icon's pixels, which go to
+// the window system once.
+struct TWindowLook
 {
     std::string Caption;     // title bar, Windows-1252
     std::string IconName;    // what taskbars show: the application title
@@ -105,6 +107,10 @@ struct TWindowParams
     bool StayOnTop = false;
     bool CenterOnScreen = true;    // centred once, by the outer size, at the first showing
     TPoint Position;                // used when not centred
+};
+
+struct TWindowParams : TWindowLook
+{
     std::vector<TIconImage> Icons;
 };
 

@@ -262,20 +262,9 @@ void TX11Display::CreateWindow(const TWindowParams& Params)
     if (Connection.PixelFormat() == pfNone)
         throw EDisplayError(std::string("display \"") + DisplayString(Connection.Dpy())
                             + "\" has no TrueColor visual of depth 16, 24 or 30");
-    // All but the icon, whose pixels go to their property below and are not needed again: a copy
-    // of them would double the heap's peak share of the icon.
-    FParams.Caption = Params.Caption;
-    FParams.IconName = Params.IconName;
-    FParams.ResourceName = Params.ResourceName;
-    FParams.ResourceClass = Params.ResourceClass;
-    FParams.ClientWidth = Params.ClientWidth;
-    FParams.ClientHeight = Params.ClientHeight;
-    FParams.Resizable = Params.Resizable;
-    FParams.Maximizable = Params.Maximizable;
-    FParams.Minimizable = Params.Minimizable;
-    FParams.StayOnTop = Params.StayOnTop;
-    FParams.CenterOnScreen = Params.CenterOnScreen;
-    FParams.Position = Params.Position;
+    // All but the icon, whose pixels go to their property below: a copy of them would double the
+    // heap's share of the icon at its peak.
+    FParams = Params;
     const TSize Size{std::max(1, Params.ClientWidth), std::max(1, Params.ClientHeight)};
     const TRect& Monitor = Connection.Monitor();
     const TPoint Start = Params.CenterOnScreen ? TPoint{Monitor.Left, Monitor.Top} : Params.Position;

@@ -118,7 +118,7 @@ private:
     unsigned long FLastTime = 0;    // the last server timestamp seen
 
     unsigned long FWindow = 0;
-    TWindowParams FParams;
+    TWindowLook FParams;
     int FSizeRestores = 0;    // requests for our own size since the window last had it
     bool FMapped = false;
     bool FEverShown = false;

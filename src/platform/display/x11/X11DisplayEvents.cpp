@@ -195,7 +195,7 @@ struct TX11Display::TEventHandlers
         if (!ForMainWindow(Display, Event))
             return;
         const XConfigureEvent& Configure = Event.xconfigure;
-        const TWindowParams& Params = Display.FParams;
+        const TWindowLook& Params = Display.FParams;
         if (Params.Resizable || Configure.window != Display.FWindow || Configure.send_event)
             return;
         if (Configure.width == Params.ClientWidth && Configure.height == Params.ClientHeight)
