@@ -29,8 +29,9 @@ public:
     // Whether showing the window posts ekFocusIn, as a window manager that gives the focus to
     // a new window does (default true).
     void SetFocusOnShow(bool Value) { FFocusOnShow = Value; }
-    // Whether DrawingMemory hands out memory of the window's size, as the X11 display does with
-    // its shared segment (default false: the form keeps its own surface). The memory starts
+    // Whether DrawingMemory hands out memory of the window's size, as a display whose window
+    // system reads the window's pixels itself would (default false: the form keeps its own
+    // surface). The memory starts
     // magenta, so whatever the form leaves unpainted shows.
     void SetOffersDrawingMemory(bool Value) { FOffersDrawingMemory = Value; }
     // Whether the window is painted in pieces of at most Pixels pixels, in memory the display
