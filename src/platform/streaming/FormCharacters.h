@@ -1,5 +1,5 @@
 #pragma once
-// The character classes of the form description's tokens, for its parser (FormParser.cpp).
+// The character classes of the form description's tokens, for its scanner and parser.
 #include <cstddef>
 #include <string_view>
 
