@@ -153,7 +153,7 @@ void TMessageBox::CreateWindow(const std::string& Caption)
     Place();
 
     if (FFont)
-        FImage.Create(FWindow, Size, ColorToPixel(clBtnFace), false);
+        FImage.Create(FWindow, Size, ColorToPixel(clBtnFace));
     else
     {
         XGCValues Values{};

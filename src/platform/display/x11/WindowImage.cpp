@@ -14,58 +14,16 @@
 // Xlib last: its macros (None, Bool, Status, True, False) must not reach the headers above.
 #include <X11/Xutil.h>
 
-void TWindowImage::Create(Window Target, TSize Size, std::uint32_t FillPixel, bool AllowSharedMemory)
+void TWindowImage::Create(Window Target, TSize Size, std::uint32_t FillPixel)
 {
     Destroy();
     FTarget = Target;
     Display* Dpy = FConnection.Dpy();
     const int Width = Size.Width, Height = Size.Height;
     const unsigned Depth = static_cast<unsigned>(FConnection.Depth());
-    const TPixelFormat Format = FConnection.PixelFormat();
-    const int Bpp = BytesPerPixel(Format);
-    // Rows padded to 32 bits, as the server reads a shared image's rows.
+    const int Bpp = BytesPerPixel(FConnection.PixelFormat());
+    // Rows padded to 32 bits, as the server reads an image's rows.
     const int Stride = (Width * Bpp + 3) / 4 * 4;
-    // The version query is left out: version 1.0 has all this needs.
-    const std::optional<TShmExtension> Extension =
-        AllowSharedMemory ? UseShmExtension(FConnection.SharedMemoryCodes()) : std::nullopt;
-    if (Extension)
-    {
-        FShmExtension = *Extension;
-        const std::size_t Bytes = static_cast<std::size_t>(Stride) * static_cast<std::size_t>(Height);
-        const int ShmId = shmget(IPC_PRIVATE, Bytes, IPC_CREAT | 0600);
-        if (ShmId >= 0)
-        {
-            FShmAddress = static_cast<char*>(shmat(ShmId, nullptr, 0));
-            if (FShmAddress != reinterpret_cast<char*>(-1))
-            {
-                FShmSegment = XAllocID(Dpy);
-                TErrorTrap Trap(Dpy);
-                ShmAttach(Dpy, FShmExtension, FShmSegment, ShmId);
-                FUseShm = Trap.Finish();    // refused on a remote or restricted server
-                shmctl(ShmId, IPC_RMID, nullptr);    // gone with the last detach, even after a crash
-                // The kernel hands the segment over zeroed, and the first paint covers all of it.
-                if (FUseShm)
-                {
-                    FImage = XCreateImage(Dpy, FConnection.ScreenVisual(), Depth, ZPixmap, 0, FShmAddress,
-                                          static_cast<unsigned>(Width), static_cast<unsigned>(Height), 32, 0);
-                    if (FImage != nullptr && FImage->bits_per_pixel == Bpp * 8 && FImage->bytes_per_line == Stride)
-                        return;
-                    if (FImage != nullptr)
-                    {
-                        FImage->data = nullptr;
-                        XDestroyImage(FImage);
-                        FImage = nullptr;
-                    }
-                    ShmDetach(Dpy, FShmExtension, FShmSegment);
-                }
-                shmdt(FShmAddress);
-            }
-            else
-                shmctl(ShmId, IPC_RMID, nullptr);
-        }
-        FShmAddress = nullptr;
-    }
-    FUseShm = false;
     char* Data = static_cast<char*>(std::malloc(static_cast<std::size_t>(Stride) * Height));
     FImage = XCreateImage(Dpy, FConnection.ScreenVisual(), Depth, ZPixmap, 0, Data, static_cast<unsigned>(Width),
                           static_cast<unsigned>(Height), 32, Stride);
@@ -88,60 +46,13 @@ void TWindowImage::Fill(std::uint32_t Pixel)
                       FImage->data + static_cast<std::ptrdiff_t>(Row) * FImage->bytes_per_line);
 }
 
-// The server may still be reading the segment: it has read it once it has handled the last put.
-// Any event or reply read since carries the number of the last request handled, and the next paint
-// is nearly always for an event that came after the put, so this rarely waits; otherwise a round
-// trip proves the put done (and returns when the connection dies).
-void TWindowImage::WaitForSharedMemoryRead()
-{
-    if (LastKnownRequestProcessed(FConnection.Dpy()) < FShmPutRequest)
-        XSync(FConnection.Dpy(), False);
-    FShmBusy = false;
-}
-
 void TWindowImage::Destroy()
 {
     if (FImage == nullptr)
         return;
-    if (FUseShm)
-    {
-        if (!FConnection.IoError())
-        {
-            ShmDetach(FConnection.Dpy(), FShmExtension, FShmSegment);
-            XSync(FConnection.Dpy(), False);
-        }
-        shmdt(FShmAddress);
-        FShmAddress = nullptr;
-        FImage->data = nullptr;
-    }
-    XDestroyImage(FImage);    // frees our malloc'ed pixels in the fallback; local, sends nothing
+    XDestroyImage(FImage);    // frees our malloc'ed pixels; local, sends nothing
     FImage = nullptr;
-    FUseShm = FShmBusy = false;
     FTarget = 0;
-}
-
-// The server handles the puts in order, so the last one's number says when the segment is free.
-void TWindowImage::Put(const TRect& Rect, bool Last)
-{
-    Display* Dpy = FConnection.Dpy();
-    if (FUseShm)
-    {
-        TShmPut Request;
-        Request.ImageWidth = FImage->width;
-        Request.ImageHeight = FImage->height;
-        Request.Depth = FConnection.Depth();
-        Request.SrcX = Request.X = Rect.Left;
-        Request.SrcY = Request.Y = Rect.Top;
-        Request.Width = Rect.Width();
-        Request.Height = Rect.Height();
-        if (Last)
-            FShmPutRequest = NextRequest(Dpy);
-        ShmPutImage(Dpy, FShmExtension, FTarget, FConnection.DefaultGc(), FShmSegment, Request);
-        FShmBusy = FShmBusy || Last;
-    }
-    else
-        XPutImage(Dpy, FTarget, FConnection.DefaultGc(), FImage, Rect.Left, Rect.Top, Rect.Left, Rect.Top,
-                  static_cast<unsigned>(Rect.Width()), static_cast<unsigned>(Rect.Height()));
 }
 
 bool TWindowImage::Present(const TSurface& Surface, std::span<const TRect> Rects)
@@ -164,10 +75,6 @@ bool TWindowImage::Present(const TSurface& Surface, std::span<const TRect> Rects
     }
     if (Count == 0)
         return false;
-    if (FShmBusy)
-        WaitForSharedMemoryRead();
-    if (FConnection.IoError())
-        return false;
     const TPixelFormat Format = FConnection.PixelFormat();
     const int Bpp = BytesPerPixel(Format);
     for (std::size_t Index = 0; Index < Count; ++Index)
@@ -179,7 +86,11 @@ bool TWindowImage::Present(const TSurface& Surface, std::span<const TRect> Rects
                               + static_cast<std::ptrdiff_t>(Part.Left) * Bpp);
     }
     for (std::size_t Index = 0; Index < Count; ++Index)
-        Put(Clipped[Index], Index + 1 == Count);
+    {
+        const TRect& Part = Clipped[Index];
+        XPutImage(FConnection.Dpy(), FTarget, FConnection.DefaultGc(), FImage, Part.Left, Part.Top, Part.Left,
+                  Part.Top, static_cast<unsigned>(Part.Width()), static_cast<unsigned>(Part.Height()));
+    }
     return true;
 }
 
@@ -264,8 +175,10 @@ void TBandImage::Destroy()
     FTarget = 0;
 }
 
-// As the window image's: the server has read the segment once it has handled the last put, which
-// the request number of nearly any event since says.
+// The server may still be reading the segment: it has read it once it has handled the last put.
+// Any event or reply read since carries the number of the last request handled, and the next paint
+// is nearly always for an event that came after the put, so this rarely waits; otherwise a round
+// trip proves the put done (and returns when the connection dies).
 void TBandImage::WaitForSharedMemoryRead()
 {
     if (LastKnownRequestProcessed(FConnection.Dpy()) < FShmPutRequest)

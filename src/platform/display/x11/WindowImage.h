@@ -1,6 +1,7 @@
 #pragma once
 // Two ways of getting pixels to a window. TWindowImage keeps a whole window's last presented
-// pixels (the message box's). TBandImage keeps none: it is a buffer a few rectangles of a paint
+// pixels in our memory and sends them with XPutImage (the message box's: small, and painted
+// seldom). TBandImage keeps none: it is a buffer a few rectangles of a paint
 // are drawn in one after the other and put from, in a MIT-SHM segment the server reads itself or,
 // where the server refuses one, in our memory sent with XPutImage; what the server loses is
 // painted again.
@@ -28,9 +29,8 @@ public:
     TWindowImage(const TWindowImage&) = delete;
     TWindowImage& operator=(const TWindowImage&) = delete;
 
-    // An image of Size for Target, filled with FillPixel; in shared memory when AllowSharedMemory
-    // and the server takes the segment.
-    void Create(Window Target, TSize Size, std::uint32_t FillPixel, bool AllowSharedMemory);
+    // An image of Size for Target, filled with FillPixel.
+    void Create(Window Target, TSize Size, std::uint32_t FillPixel);
     void Destroy();
     bool Exists() const { return FImage != nullptr; }
 
@@ -40,18 +40,10 @@ public:
 
 private:
     void Fill(std::uint32_t Pixel);
-    void WaitForSharedMemoryRead();
-    void Put(const TRect& Rect, bool Last);
 
     TXConnection& FConnection;
     Window FTarget = 0;
     XImage* FImage = nullptr;
-    TShmExtension FShmExtension;
-    XID FShmSegment = 0;
-    char* FShmAddress = nullptr;
-    bool FUseShm = false;
-    bool FShmBusy = false;                // the server may not have handled the last put yet
-    unsigned long FShmPutRequest = 0;     // that put's request number
 };
 
 class TBandImage
